@@ -1,0 +1,112 @@
+// Writes a small, consistent sample board: the exchange directory with CONFIG.RA,
+// EXITINFO.BBS and LIMITS.CTL, and the BBS's system directory on drive C: behind a link.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/board_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* drive_link_name = "C:";
+constexpr const char* drive_dir_name = "drive_c";
+
+// One user as the sample board holds them, counters in the order of the comparison.
+UserFields user(const char* name, std::uint16_t security, std::uint16_t calls,
+                std::uint16_t uploads, std::uint16_t upload_kb, std::uint16_t downloads,
+                std::uint16_t download_kb, std::uint16_t msgs_posted) {
+    UserFields fields;
+    fields.name = name;
+    fields.security = security;
+    fields.calls = calls;
+    fields.uploads = uploads;
+    fields.upload_kb = upload_kb;
+    fields.downloads = downloads;
+    fields.download_kb = download_kb;
+    fields.msgs_posted = msgs_posted;
+    fields.last_read = static_cast<std::uint16_t>(msgs_posted * 7 + 100);
+    return fields;
+}
+
+// The caller of the sample call, at level 50; best of the level in files uploaded only.
+UserFields sample_caller() {
+    UserFields caller = user("Mary Walker", 50, 120, 34, 2600, 58, 4100, 45);
+    caller.flags = {0x81, 0x00, 0x04, 0x00};
+    caller.today_kb = 150;
+    caller.minutes_used = 12;
+    return caller;
+}
+
+// The users of the board: the sysop at level 100 leads every counter overall, the caller's
+// level has users ahead of the caller in most counters, the new users at level 10 trail.
+std::vector<UserFields> sample_users() {
+    std::vector<UserFields> users = {
+        user("Erik Lindqvist", 100, 910, 312, 52000, 405, 61000, 640),
+        user("Nora Quist", 100, 430, 88, 14500, 190, 22000, 210),
+        user("Tom Hadley", 50, 200, 12, 900, 96, 8200, 30),
+        user("Anna Berg", 50, 80, 20, 3900, 40, 2500, 60),
+        sample_caller(),
+        user("Karl Jensen", 50, 150, 5, 300, 70, 5200, 12),
+        user("Lena Fischer", 50, 64, 9, 1200, 33, 2900, 18),
+        user("Pete Novak", 10, 42, 1, 40, 15, 600, 150),
+        user("Ruth Olsen", 10, 9, 0, 0, 3, 120, 2),
+        user("Sam Becker", 10, 3, 0, 0, 0, 0, 0),
+        user("Ida Marsh", 10, 25, 2, 180, 11, 950, 7),
+        user("Victor Hale", 10, 1, 0, 0, 0, 0, 0),
+    };
+    for (UserFields& each : users) each.minutes_used = static_cast<std::uint16_t>(each.calls % 45);
+    return users;
+}
+
+// LIMITS.CTL for the three levels of the board, in ascending order.
+std::vector<LimitsLine> sample_limits() {
+    return {
+        {10, 30, {100, 200, 300, 400, 500}, 0, 0},
+        {50, 60, {200, 500, 1000, 1500, 2000}, 10, 10},
+        {100, 120, {1000, 2000, 4000, 6000, 8000}, 0, 0},
+    };
+}
+
+// Makes DIR/C: a relative link to DIR/drive_c, replacing an old link of that name.
+void link_drive(const fs::path& dir) {
+    const fs::path link = dir / drive_link_name;
+    if (fs::is_symlink(fs::symlink_status(link))) fs::remove(link);
+    fs::create_directory_symlink(drive_dir_name, link);
+}
+
+// Writes the whole board into the exchange directory dir.
+void make_sample_board(const fs::path& dir) {
+    const UserFields caller = sample_caller();
+    BoardConfig config;
+    config.sys_path = "C:\\RA\\";
+    config.sysop_name = "Erik Lindqvist";
+    config.log_path = "C:\\RA\\RA.LOG";
+
+    fs::create_directories(dir / drive_dir_name / "RA");
+    link_drive(dir);
+    write_bytes(dir / "CONFIG.RA", config_ra(config));
+    write_bytes(dir / "EXITINFO.BBS", exitinfo(caller));
+    write_text(dir / "LIMITS.CTL", limits_ctl(sample_limits()));
+    write_bytes(dir / drive_dir_name / "RA" / "USERS.BBS", users_bbs(sample_users()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sample_board DIR\n");
+        return 2;
+    }
+    try {
+        make_sample_board(argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_sample_board: %s\n", error.what());
+        return 1;
+    }
+    std::printf("sample board written to %s\n", argv[1]);
+    return 0;
+}
