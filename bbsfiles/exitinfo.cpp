@@ -1,0 +1,96 @@
+// The caller's record in EXITINFO.BBS: read at the start, flag bytes and counters written back at the end.
+#include <array>
+
+#include "bbsfiles/bbs_config.h"
+#include "door/call_state.h"
+#include "door/door_exits.h"
+#include "door/remote_console.h"
+#include "host/binary_files.h"
+#include "host/console.h"
+
+namespace {
+
+constexpr std::int64_t name_at = 241;
+constexpr std::size_t flags_at = 361;        // flag sets A-D, one byte each
+constexpr std::size_t msgs_posted_at = 369;
+constexpr std::size_t last_read_at = 371;
+constexpr std::size_t security_at = 373;     // the eight counters written back start here
+constexpr std::size_t calls_at = 375;
+constexpr std::size_t uploads_at = 377;
+constexpr std::size_t downloads_at = 379;
+constexpr std::size_t upload_kb_at = 381;
+constexpr std::size_t download_kb_at = 383;
+constexpr std::size_t today_kb_at = 385;
+constexpr std::size_t minutes_used_at = 387;
+constexpr std::size_t written_counters_bytes = 16;
+
+// The eight counters in file order, as they go back to the BBS.
+std::array<std::uint8_t, written_counters_bytes> counter_bytes() {
+    std::array<std::uint8_t, written_counters_bytes> bytes{};
+    const std::uint16_t counters[] = {call.security,    call.calls,       call.uploads,
+                                      call.downloads,   call.upload_kb,   call.download_kb,
+                                      call.today_kb,    call.minutes_used};
+    for (std::size_t i = 0; i < std::size(counters); ++i) put_u16le(bytes, 2 * i, counters[i]);
+    return bytes;
+}
+
+// Writes one flag byte of a set the switches named.
+bool write_flag_byte(std::FILE* file, std::int16_t set, std::uint8_t flags) {
+    std::array<std::uint8_t, 1> byte{flags};
+    return write_at(file, static_cast<std::int64_t>(flags_at) + set, byte);
+}
+
+}  // namespace
+
+// A file shorter than the fields read is no caller record: it is treated as missing.
+void read_exitinfo() {
+    FileHandle file = open_binary("EXITINFO.BBS", "rb+");
+    std::array<std::uint8_t, exitinfo_least_bytes> record{};
+    if (!file || read_at(file.get(), 0, record) != record.size()) {
+        console_write("\nUnable to read EXITINFO.BBS\n\n");
+        if (call.baud > 0) close_port();
+        throw FatalEnd{};
+    }
+    call.user_name = read_pstring(file.get(), name_at);
+    // Only the flag bytes of the sets the switches named are the caller's transfer flags.
+    if (call.batch_flag_named == 1) call.batch_flags = record[flags_at + call.batch_flag_set];
+    if (call.single_flag_named == 1) call.single_flags = record[flags_at + call.single_flag_set];
+    call.msgs_posted = read_u16le(record, msgs_posted_at);
+    call.last_read = read_u16le(record, last_read_at);
+    call.security = read_u16le(record, security_at);
+    call.calls = read_u16le(record, calls_at);
+    call.uploads = read_u16le(record, uploads_at);
+    call.downloads = read_u16le(record, downloads_at);
+    call.upload_kb = read_u16le(record, upload_kb_at);
+    call.download_kb = read_u16le(record, download_kb_at);
+    call.today_kb = read_u16le(record, today_kb_at);
+    call.minutes_used = read_u16le(record, minutes_used_at);
+    call.exitinfo_read = 1;
+}
+
+// The quotient in floating point, or the fallback when there is nothing to divide by.
+static float quotient_or(std::uint16_t dividend, std::uint16_t divisor, float fallback) {
+    if (divisor == 0) return fallback;
+    return static_cast<float>(static_cast<double>(dividend) / static_cast<double>(divisor));
+}
+
+// The averages fall back to the dividend, the message ratio to zero.
+float compute_averages() {
+    call.kb_average = quotient_or(call.download_kb, call.upload_kb, call.download_kb);
+    call.files_average = quotient_or(call.downloads, call.uploads, call.downloads);
+    return quotient_or(call.calls, call.msgs_posted, 0.0f);
+}
+
+// A call that ended before the caller's record was read leaves every byte of it as it was.
+void write_exitinfo() {
+    if (call.exitinfo_read != 1) return;
+    FileHandle file = open_binary("EXITINFO.BBS", "rb+");
+    bool written = file != nullptr;
+    // When both switches name the same set, the single-file flags are written last and remain.
+    if (written && call.batch_flag_named == 1)
+        written = write_flag_byte(file.get(), call.batch_flag_set, call.batch_flags);
+    if (written && call.single_flag_named == 1)
+        written = write_flag_byte(file.get(), call.single_flag_set, call.single_flags);
+    if (written) written = write_at(file.get(), security_at, counter_bytes());
+    if (!written) console_write("\nUnable to write EXITINFO.BBS\n");
+}

@@ -1,0 +1,125 @@
+#include "door/remote_console.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "door/call_state.h"
+#include "door/door_exits.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/input_wait.h"
+#include "host/keyboard.h"
+#include "host/serial_line.h"
+#include "host/signals.h"
+
+namespace {
+
+constexpr int idle_between_polls_ms = 20;  // keeps the waits from spinning; the limits still act within a second
+
+// Shows a text locally and sends it byte by byte while the caller is there.
+void show_and_send(std::string_view text) {
+    console_write(text);
+    for (char c : text) {
+        auto byte = static_cast<std::uint8_t>(c);
+        for (;;) {
+            // A carrier lost in the middle of a text switches remote output off for the rest of the call.
+            if (carrier_present() == 0) call.baud = 0;
+            if (call.baud <= 0) break;
+            if (line_send_byte(byte)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+// The signed difference of two time stamps in whole seconds.
+std::int32_t seconds_between(const Timestamp& from, const Timestamp& to) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(to.seconds) -
+                                     static_cast<std::uint32_t>(from.seconds));
+}
+
+}  // namespace
+
+// Formats into a string of any length; a "%" in the result is shown as it is.
+void remote_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(text.find('\0'));
+    }
+    va_end(args);
+    show_and_send(text);
+}
+
+// The character count times, as one text.
+void repeat_char(std::uint16_t character, std::int16_t count) {
+    if (count <= 0) return;
+    show_and_send(std::string(static_cast<std::size_t>(count), static_cast<char>(character & 0xFF)));
+}
+
+// The caller's next character; a received 0 is no key.
+int poll_remote_key() {
+    if (carrier_present() == 0) leave_call();
+    if (line_byte_waiting()) {
+        int byte = line_receive_byte();
+        if (byte > 0) return byte & 0x7F;
+    }
+    return 0;
+}
+
+// A local key; F1 to F3 are the operator's ways to end the call.
+int poll_local_key() {
+    int key = read_local_key();
+    if (key != 0) return key;
+    int scan_code = read_local_key();
+    if (scan_code == scan_code_f1) {
+        if (call.upload_mode != 1) leave_call();
+    } else if (scan_code == scan_code_f2 || scan_code == scan_code_f3) {
+        call.minutes_used = 1000;
+        if (scan_code == scan_code_f3) call.security = 0;
+        // The upload check goes on to its end, only without the caller.
+        if (call.upload_mode == 1)
+            call.baud = 0;
+        else
+            leave_call();
+    }
+    return 0;
+}
+
+// Both limits ask for strictly more seconds than allowed.
+void check_timeouts() {
+    call.polled_at = clock_now();
+    if (end_signal_pending()) leave_call();
+    if (seconds_between(call.wait_started_at, call.polled_at) > call.idle_timeout) leave_call();
+    if (seconds_between(call.started_at, call.polled_at) > call.door_time_limit) leave_call();
+}
+
+// A local key replaces a character from the caller in the same pass.
+std::uint16_t poll_keys() {
+    call.last_key = 0;
+    check_timeouts();
+    if (call.baud != 0) call.last_key = static_cast<std::uint16_t>(poll_remote_key());
+    if (local_key_waiting()) call.last_key = static_cast<std::uint16_t>(poll_local_key());
+    return call.last_key;
+}
+
+// The idle time counts from the prompt; extended keys do not end the wait.
+std::uint16_t wait_any_key() {
+    call.wait_started_at = clock_now();
+    remote_printf("\x1b[5;26H%s Press ANY KEY to continue %s", call.color_prompt.c_str(),
+                  call.color_reset.c_str());
+    while (poll_keys() == 0) wait_for_input(idle_between_polls_ms);
+    remote_printf("\x1b[5H\x1b[K");
+    return call.last_key;
+}
+
+void leave_call() { throw LeaveCall{}; }

@@ -1,0 +1,17 @@
+// The host's clock and pauses. clock.cpp holds the real ones; tests of the
+// logic around a pause may link their own in its place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Timestamp {
+    std::int32_t seconds = 0;  // seconds since 1 January 1970
+    std::uint16_t millis = 0;  // milliseconds within the second
+};
+
+Timestamp clock_now();            // the real-time clock now; never waits
+void pause_seconds(int seconds);  // waits that many whole seconds, whatever signals arrive
+
+// "Www Mmm dd hh:mm:ss yyyy" of a time in local time, English names (asctime's form, no line end).
+std::string clock_time_text(std::int32_t seconds);

@@ -1,0 +1,24 @@
+// The directory search for ordinary files with DOS wildcards and 8.3 names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FoundFile {
+    std::int32_t size = 0;  // bytes; 2,147,483,647 for a file of 2 GiB or more
+    std::string name;       // as the directory holds it
+};
+
+struct DirSearch {
+    std::vector<FoundFile> matches;  // in byte order of the upper-cased names
+    std::size_t next = 0;            // index of the match that find_next gives
+};
+
+bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& found);  // true and the first match, else false
+bool find_next(DirSearch& search, FoundFile& found);  // true and the next match, else false
+
+bool is_dos_name(std::string_view name);  // true when DOS could hold the name (8.3, allowed characters)
+bool dos_name_matches(std::string_view pattern, std::string_view name);  // DOS's wildcard rules, without regard to case

@@ -1,0 +1,24 @@
+// DOS paths on a POSIX file system. The door keeps DOS strings everywhere and
+// turns one into a host path only where a file is opened, searched, renamed,
+// deleted or run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The host path of a DOS path: backslashes become "/", a drive letter is taken
+// through the current directory's entry of that name ("C:" or "c:") or dropped,
+// and each component is found without regard to case (a missing one stays as written).
+std::string host_path(std::string_view dos_path);
+
+struct DosPathParts {
+    std::string drive;      // "C:" or empty
+    std::string directory;  // up to and including the last separator, or empty
+    std::string name;       // the file name without its extension
+    std::string extension;  // from the dot on (".ZIP"), or empty
+};
+
+DosPathParts split_dos_path(std::string_view path);   // splits as DOS does; "/" counts like "\"
+bool is_path_separator(char c);                       // true for "\" and "/"
+bool ends_with_separator(std::string_view path);      // true when the last character is "\" or "/"
+bool same_dos_path(std::string_view a, std::string_view b);  // equal without regard to case, "/" equal to "\"

@@ -1,0 +1,21 @@
+// The local keyboard: standard input, read byte by byte, escape sequences
+// turned into extended keys (0, then a scan code).
+#pragma once
+
+constexpr int scan_code_f1 = 59;
+constexpr int scan_code_f2 = 60;
+constexpr int scan_code_f3 = 61;
+
+void keyboard_open();      // raw input mode when standard input is a terminal
+void keyboard_close();     // puts the terminal's mode back; safe to call more than once
+bool local_key_waiting();  // true when a key is waiting; waits at most 50 ms after a lone ESC
+int read_local_key();      // the next key code; 0 announces an extended key whose scan code comes next; 0 when none
+int keyboard_poll_fd();    // the descriptor to wait on, or -1 once standard input has ended
+
+// Opens the keyboard for a scope and puts the terminal's mode back at its end.
+struct KeyboardSession {
+    KeyboardSession() { keyboard_open(); }
+    ~KeyboardSession() { keyboard_close(); }
+    KeyboardSession(const KeyboardSession&) = delete;
+    KeyboardSession& operator=(const KeyboardSession&) = delete;
+};

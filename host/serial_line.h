@@ -1,0 +1,14 @@
+// The caller's line: a terminal device, a pseudo-terminal or a UNIX-domain
+// socket, found through the entry COM<port+1> of the current directory.
+#pragma once
+
+#include <cstdint>
+
+bool line_open(int port, std::int32_t baud);  // opens and sets up the line; false when it cannot; never waits
+void line_close();                            // restores the device's mode and closes it; nothing when not open
+bool line_is_open();                          // true between a successful line_open and line_close
+bool line_carrier();                          // true while the caller is there; once gone, stays gone; never waits
+bool line_send_byte(std::uint8_t byte);       // true when the byte was taken; false when the line would block or is gone
+bool line_byte_waiting();                     // true when a received byte is waiting; never waits
+int line_receive_byte();                      // the next received byte, or -1 when none; never waits
+int line_poll_fd();                           // the descriptor to wait on, or -1 when not open or the caller has gone

@@ -1,0 +1,23 @@
+// DOS text files: CR LF line ends on disk, "\n" in the door; Ctrl-Z ends a file that is read.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/binary_files.h"
+
+struct TextFile {
+    FileHandle file;
+    bool ended = false;  // a Ctrl-Z or the end of the file was reached
+};
+
+// Opens a text file: "rt" to read, "wt" to create anew, "a+" to append at the end as it is then.
+std::optional<TextFile> open_text(std::string_view dos_path, const char* mode);
+
+// The next piece of at most max_chars characters, as fgets with room for them and the
+// terminator gives it ("\n" counts toward max_chars); nothing at the end of the file.
+std::optional<std::string> read_text_piece(TextFile& text, std::size_t max_chars);
+
+bool write_text(TextFile& text, std::string_view chars);  // writes with "\n" as CR LF; true when all were written

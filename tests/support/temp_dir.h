@@ -1,0 +1,34 @@
+// Temporary directories and files written byte by byte for the tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh directory under the system's temporary directory, removed with everything in it at the end.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(std::string_view name) const { return path / name; }
+};
+
+// Makes the process's current directory a given one for a scope, as the BBS starts the door there.
+struct ChangeDir {
+    std::filesystem::path previous;
+    explicit ChangeDir(const std::filesystem::path& to);
+    ~ChangeDir();
+    ChangeDir(const ChangeDir&) = delete;
+    ChangeDir& operator=(const ChangeDir&) = delete;
+};
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+void write_file(const std::filesystem::path& path, std::string_view chars);
+Bytes read_file(const std::filesystem::path& path);
+std::string read_text(const std::filesystem::path& path);  // the bytes as they are, CR LF and all
