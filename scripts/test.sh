@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the door and every test, and runs them all in parallel.
+#   scripts/test.sh             the ordinary build, in build/
+#   scripts/test.sh --sanitize  with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+options=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+    build=build-sanitize
+    options=(-DFILEWARDEN_SANITIZE=ON -DFILEWARDEN_BENCH=OFF)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
+cores=$(nproc)
+# The end-to-end runs spend most of their time in the door's pauses, so run more than the cores.
+jobs=$(( cores > 8 ? cores : 8 ))
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+cmake --build "$build" -j"$cores"
+ctest --test-dir "$build" -j"$jobs" --output-on-failure
