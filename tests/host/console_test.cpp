@@ -1,0 +1,119 @@
+#include "host/console.h"
+
+#include "tests/support/stdout_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Sets the locale's variables for a scope and reads them as the door does at its start.
+struct HostLocale {
+    std::optional<std::string> previous;
+    explicit HostLocale(const char* name) {
+        if (const char* value = std::getenv("LC_ALL")) previous = value;
+        setenv("LC_ALL", name, 1);
+        console_init();
+    }
+    ~HostLocale() {
+        if (previous) {
+            setenv("LC_ALL", previous->c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
+        std::setlocale(LC_CTYPE, "C");
+    }
+};
+
+constexpr const char* screen_line = "\x1b[1;1H\xc9\xcd\xbb \x10 F1\x07\t\xb0\xdb \x7f\r\n";
+
+}  // namespace
+
+TEST(ConsoleWrite, ShowsCodePage437AsUtf8UnderAUtf8Locale) {
+    HostLocale locale("C.UTF-8");
+    ASSERT_TRUE(console_translates());
+    StdoutCapture screen;
+    console_write(screen_line);
+    EXPECT_EQ(screen.text(), "\x1b[1;1H╔═╗ ► F1\x07\t░█ ⌂\r\n");
+}
+
+TEST(ConsoleWrite, WritesTheBytesAsTheyAreUnderTheCLocale) {
+    HostLocale locale("C");
+    EXPECT_FALSE(console_translates());
+    StdoutCapture screen;
+    console_write(screen_line);
+    EXPECT_EQ(screen.text(), screen_line);
+}
+
+TEST(ConsoleWrite, WritesEveryByteThroughANonBlockingPipeThatFillsUp) {
+    HostLocale locale("C");
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+    std::string text;
+    for (int i = 0; i < 300000; ++i) text += static_cast<char>('A' + i % 26);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[1000];
+        ssize_t got;
+        while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(got));
+    });
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[1]);
+    console_write(text);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    reader.join();
+    close(pipe_ends[0]);
+    EXPECT_EQ(received.size(), text.size());
+    EXPECT_TRUE(received == text);
+}
+
+TEST(AttributeSequence, GivesTheAnsiColoursOfPcAttributes) {
+    struct Case {
+        std::uint8_t attribute;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {7, "\x1b[0;37;40m"},        // light grey on black
+        {112, "\x1b[0;30;47m"},      // black on light grey
+        {31, "\x1b[0;1;37;44m"},     // white on blue
+        {0x01, "\x1b[0;34;40m"},     // blue: PC bit 0 is ANSI blue
+        {0x04, "\x1b[0;31;40m"},     // red
+        {0x4E, "\x1b[0;1;33;41m"},   // yellow on red
+        {0x3A, "\x1b[0;1;32;46m"},   // bright green on cyan
+        {0x8F, "\x1b[0;1;5;37;40m"}, // blinking white
+        {0xD5, "\x1b[0;5;35;45m"},   // blinking magenta on magenta
+        {0x60, "\x1b[0;30;43m"},     // black on brown
+    };
+    for (const Case& c : cases) EXPECT_EQ(attribute_sequence(c.attribute), c.sequence) << int(c.attribute);
+}
+
+TEST(ConsoleControls, WriteTheirAnsiSequencesUntranslated) {
+    HostLocale locale("C.UTF-8");
+    StdoutCapture screen;
+    console_set_attribute(0x1F);
+    console_goto(25, 1);
+    console_goto(5, 26);
+    console_clear();
+    console_save_screen();
+    console_restore_screen();
+    EXPECT_EQ(screen.text(),
+              "\x1b[0;1;37;44m"
+              "\x1b[25;1H\x1b[5;26H"
+              "\x1b[2J\x1b[H"
+              "\x1b[?1049h\x1b[2J\x1b[H"
+              "\x1b[?1049l");
+}
