@@ -1,0 +1,126 @@
+#include "host/input_wait.h"
+
+#include "host/keyboard.h"
+#include "host/serial_line.h"
+#include "host/signals.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// A pipe on standard input for a scope: the keyboard the door idles on.
+struct PipedKeyboard {
+    int saved = -1;
+    int writer = -1;
+    PipedKeyboard() {
+        int ends[2];
+        if (pipe(ends) != 0) throw std::runtime_error("pipe");
+        saved = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        writer = ends[1];
+        keyboard_open();
+    }
+    ~PipedKeyboard() {
+        close(writer);
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+    }
+};
+
+constexpr auto long_wait = std::chrono::seconds(20);
+constexpr int long_wait_ms = 20000;
+
+// How long wait_for_input(long_wait) took, on a thread that does something first.
+template <typename Action>
+std::chrono::steady_clock::duration time_wait(Action action) {
+    auto start = std::chrono::steady_clock::now();
+    std::thread other(action);
+    wait_for_input(long_wait_ms);
+    auto waited = std::chrono::steady_clock::now() - start;
+    other.join();
+    return waited;
+}
+
+}  // namespace
+
+TEST(WaitForInput, ReturnsWhenAKeyArrives) {
+    PipedKeyboard keyboard;
+    int writer = keyboard.writer;
+    auto waited = time_wait([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(write(writer, "k", 1), 1);
+    });
+    EXPECT_LT(waited, long_wait);
+    EXPECT_EQ(read_local_key(), 'k');
+}
+
+TEST(WaitForInput, ReturnsAtOnceForAKeyAlreadyReadAhead) {
+    PipedKeyboard keyboard;
+    // ESC followed by a plain letter: decoding the ESC reads the letter ahead.
+    ASSERT_EQ(write(keyboard.writer, "\x1bq", 2), 2);
+    ASSERT_TRUE(local_key_waiting());
+    EXPECT_EQ(read_local_key(), 27);
+    auto waited = time_wait([] {});
+    EXPECT_LT(waited, long_wait);
+    EXPECT_EQ(read_local_key(), 'q');
+}
+
+TEST(WaitForInput, ReturnsWhenTheCallerSendsAByte) {
+    PipedKeyboard keyboard;
+    TempDir dir;
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (dir / "COM1").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 38400));
+    int caller = accept(listener, nullptr, nullptr);
+    auto waited = time_wait([caller] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(write(caller, "c", 1), 1);
+    });
+    EXPECT_LT(waited, long_wait);
+    EXPECT_EQ(line_receive_byte(), 'c');
+    line_close();
+    close(caller);
+    close(listener);
+}
+
+TEST(WaitForInput, ReturnsWhenAnEndSignalComes) {
+    PipedKeyboard keyboard;
+    signals_install();
+    signals_reset();
+    pthread_t waiting = pthread_self();
+    std::atomic<bool> returned = false;
+    // Signalled until the wait returns, so a signal that comes before the wait begins does not decide.
+    std::thread sender([&] {
+        while (!returned) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!returned) pthread_kill(waiting, SIGINT);
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    wait_for_input(long_wait_ms);
+    auto waited = std::chrono::steady_clock::now() - start;
+    returned = true;
+    sender.join();
+    EXPECT_LT(waited, long_wait);
+    EXPECT_TRUE(end_signal_pending());
+    signals_reset();
+}
