@@ -1,0 +1,311 @@
+#include "host/serial_line.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// A pseudo-terminal whose slave side the BBS links as the caller's line.
+struct CallerTerminal {
+    int master = -1;
+    int slave = -1;
+    std::string slave_path;
+    termios original{};
+    CallerTerminal() {
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        slave_path = ttyname(slave);
+        tcgetattr(slave, &original);
+    }
+    ~CallerTerminal() {
+        line_close();
+        if (master >= 0) close(master);
+        close(slave);
+    }
+    void hang_up() {
+        close(master);
+        master = -1;
+    }
+};
+
+// A listening UNIX-domain socket in a directory, standing for the BBS's end of the line.
+struct CallerSocket {
+    int listener = -1;
+    explicit CallerSocket(const std::filesystem::path& path) {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) {
+            throw std::runtime_error("cannot listen on " + path.string());
+        }
+    }
+    ~CallerSocket() {
+        line_close();
+        close(listener);
+    }
+    int accept_caller() const { return accept(listener, nullptr, nullptr); }
+};
+
+std::string all_bytes() {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+    return bytes;
+}
+
+// Sends the bytes through the line, offering each again while the line is busy.
+void send_all(std::string_view bytes) {
+    for (char c : bytes) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!line_send_byte(static_cast<std::uint8_t>(c))) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the line took no byte";
+        }
+    }
+}
+
+// Reads count bytes from a descriptor, waiting at most two seconds.
+std::string read_from(int fd, std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+        pollfd in{fd, POLLIN, 0};
+        if (poll(&in, 1, 2000) != 1) break;
+        char buffer[512];
+        ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// Receives count bytes through the line, waiting at most two seconds.
+std::string receive(std::size_t count) {
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+        int byte = line_receive_byte();
+        if (byte >= 0) {
+            got += static_cast<char>(byte);
+        } else {
+            pollfd in{line_poll_fd(), POLLIN, 0};
+            poll(&in, 1, 10);
+        }
+    }
+    return got;
+}
+
+void write_to(int fd, std::string_view bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+}  // namespace
+
+TEST(TerminalLine, OpensThroughTheCom1LinkAndPassesEveryByteUnchanged) {
+    TempDir dir;
+    CallerTerminal caller;
+    std::filesystem::create_symlink(caller.slave_path, dir / "COM1");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 38400));
+    EXPECT_TRUE(line_is_open());
+    EXPECT_TRUE(line_carrier());
+
+    send_all(all_bytes());
+    EXPECT_TRUE(read_from(caller.master, 256) == all_bytes());
+
+    // XON and XOFF from the caller are flow control; every other byte arrives as sent.
+    std::string from_caller;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != 0x11 && byte != 0x13) from_caller += static_cast<char>(byte);
+    }
+    write_to(caller.master, from_caller);
+    EXPECT_TRUE(receive(from_caller.size()) == from_caller);
+    EXPECT_FALSE(line_byte_waiting());
+    EXPECT_EQ(line_receive_byte(), -1);
+}
+
+TEST(TerminalLine, IsRawWithTheSpeedAndXonXoffAndGetsItsModeBackAtClose) {
+    struct Case {
+        std::int32_t baud;
+        speed_t speed;
+    };
+    const Case cases[] = {{300, B300}, {2400, B2400}, {9600, B9600}, {19200, B19200}, {57600, B57600}, {115200, B115200}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        CallerTerminal caller;
+        std::filesystem::create_symlink(caller.slave_path, dir / "COM1");
+        ChangeDir board(dir.path);
+        ASSERT_TRUE(line_open(0, c.baud));
+        termios mode{};
+        ASSERT_EQ(tcgetattr(caller.slave, &mode), 0);
+        EXPECT_EQ(cfgetospeed(&mode), c.speed) << c.baud;
+        EXPECT_EQ(cfgetispeed(&mode), c.speed) << c.baud;
+        EXPECT_EQ(mode.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(mode.c_oflag & OPOST, 0u);
+        EXPECT_EQ(mode.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+        EXPECT_EQ(mode.c_iflag & (IXON | IXOFF), IXON | IXOFF);
+        EXPECT_EQ(mode.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(mode.c_cflag & (PARENB | CRTSCTS), 0u);
+        EXPECT_EQ(mode.c_cflag & (CLOCAL | CREAD), CLOCAL | CREAD);
+
+        line_close();
+        EXPECT_FALSE(line_is_open());
+        termios restored{};
+        ASSERT_EQ(tcgetattr(caller.slave, &restored), 0);
+        EXPECT_EQ(restored.c_iflag, caller.original.c_iflag);
+        EXPECT_EQ(restored.c_oflag, caller.original.c_oflag);
+        EXPECT_EQ(restored.c_cflag, caller.original.c_cflag);
+        EXPECT_EQ(restored.c_lflag, caller.original.c_lflag);
+    }
+}
+
+TEST(TerminalLine, HoldsOutputWhileTheCallerSentXoff) {
+    TempDir dir;
+    CallerTerminal caller;
+    std::filesystem::create_symlink(caller.slave_path, dir / "COM1");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 38400));
+    // The marker after XOFF shows that the line has seen the XOFF.
+    write_to(caller.master, "\x13m");
+    ASSERT_EQ(receive(1), "m");
+    // Held back, the byte either waits in the line's queue or is refused as a full buffer.
+    bool taken = line_send_byte('A');
+    pollfd out{caller.master, POLLIN, 0};
+    EXPECT_EQ(poll(&out, 1, 200), 0);
+    write_to(caller.master, "\x11");
+    send_all("B");
+    std::string expected = taken ? "AB" : "B";
+    EXPECT_EQ(read_from(caller.master, expected.size()), expected);
+}
+
+TEST(TerminalLine, LosesTheCarrierForGoodWhenTheCallerHangsUp) {
+    TempDir dir;
+    CallerTerminal caller;
+    std::filesystem::create_symlink(caller.slave_path, dir / "COM1");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 38400));
+    ASSERT_TRUE(line_carrier());
+    EXPECT_NE(line_poll_fd(), -1);
+    caller.hang_up();
+    EXPECT_FALSE(line_carrier());
+    EXPECT_FALSE(line_carrier());
+    EXPECT_FALSE(line_send_byte('x'));
+    EXPECT_EQ(line_receive_byte(), -1);
+    EXPECT_EQ(line_poll_fd(), -1);
+    EXPECT_TRUE(line_is_open());
+}
+
+TEST(SocketLine, ConnectsAndPassesEveryByteBothWays) {
+    TempDir dir;
+    CallerSocket bbs(dir / "COM1");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 38400));
+    int caller = bbs.accept_caller();
+    ASSERT_GE(caller, 0);
+    EXPECT_TRUE(line_carrier());
+    send_all(all_bytes());
+    EXPECT_TRUE(read_from(caller, 256) == all_bytes());
+    write_to(caller, all_bytes());
+    EXPECT_TRUE(receive(256) == all_bytes());
+    EXPECT_TRUE(line_carrier());
+    close(caller);
+}
+
+TEST(SocketLine, LosesTheCarrierWhenThePeerClosesAndKeepsItLost) {
+    TempDir dir;
+    CallerSocket bbs(dir / "COM1");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 2400));
+    int caller = bbs.accept_caller();
+    ASSERT_GE(caller, 0);
+    ASSERT_TRUE(line_carrier());
+    close(caller);
+    EXPECT_FALSE(line_carrier());
+    EXPECT_FALSE(line_send_byte('x'));
+    EXPECT_FALSE(line_carrier());
+    EXPECT_EQ(line_poll_fd(), -1);
+}
+
+TEST(SocketLine, LosesTheCarrierWhenThePeerOnlyStopsSending) {
+    TempDir dir;
+    CallerSocket bbs(dir / "COM1");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 2400));
+    int caller = bbs.accept_caller();
+    ASSERT_GE(caller, 0);
+    shutdown(caller, SHUT_WR);
+    EXPECT_FALSE(line_carrier());
+    close(caller);
+}
+
+TEST(SocketLine, WritesToAClosedPeerAreALostCarrierNotASignal) {
+    TempDir dir;
+    CallerSocket bbs(dir / "COM1");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(0, 2400));
+    close(bbs.accept_caller());
+    // Without checking the carrier first, the sends themselves find the peer gone.
+    bool taken = true;
+    for (int i = 0; i < 100 && taken; ++i) taken = line_send_byte('x');
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(line_carrier());
+}
+
+TEST(LineLookup, FindsTheComEntryWhateverItsCase) {
+    TempDir dir;
+    CallerSocket bbs(dir / "com2");
+    ChangeDir board(dir.path);
+    ASSERT_TRUE(line_open(1, 9600));
+    int caller = bbs.accept_caller();
+    EXPECT_GE(caller, 0);
+    close(caller);
+}
+
+TEST(LineLookup, TakesTheEntryOfExactlyThatNameFirst) {
+    TempDir dir;
+    CallerSocket bbs(dir / "com1");
+    write_file(dir / "COM1", std::string_view("not a line"));
+    ChangeDir board(dir.path);
+    EXPECT_FALSE(line_open(0, 9600));
+}
+
+TEST(LineLookup, FailsForWhatIsNoLine) {
+    struct Case {
+        const char* what;
+        int port;
+    };
+    const Case cases[] = {{"nothing", 4000}, {"file", 0}, {"directory", 0}, {"null", 0}, {"dangling", 0}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string what = c.what;
+        if (what == "file") write_file(dir / "COM1", std::string_view("ATZ\r"));
+        if (what == "directory") std::filesystem::create_directory(dir / "COM1");
+        if (what == "null") std::filesystem::create_symlink("/dev/null", dir / "COM1");
+        if (what == "dangling") std::filesystem::create_symlink(dir / "gone", dir / "COM1");
+        ChangeDir board(dir.path);
+        EXPECT_FALSE(line_open(c.port, 38400)) << what;
+        EXPECT_FALSE(line_is_open()) << what;
+        EXPECT_FALSE(line_carrier()) << what;
+        EXPECT_FALSE(line_send_byte('x')) << what;
+        EXPECT_FALSE(line_byte_waiting()) << what;
+        EXPECT_EQ(line_receive_byte(), -1) << what;
+        EXPECT_EQ(line_poll_fd(), -1) << what;
+    }
+}
+
+TEST(LineLookup, ClosingALineThatIsNotOpenDoesNothing) {
+    line_close();
+    EXPECT_FALSE(line_is_open());
+    EXPECT_FALSE(line_carrier());
+}
