@@ -1,0 +1,182 @@
+#include "host/copy_batch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/console.h"
+#include "host/dos_paths.h"
+#include "host/text_files.h"
+
+namespace {
+
+constexpr std::size_t piece_chars = 256;  // a batch line is read in pieces of this size
+constexpr std::size_t copy_buffer_bytes = 65536;
+
+// Closes a descriptor at the end of a scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int opened) : fd(opened) {}
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::vector<std::string> split_words(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && is_blank(line[at])) ++at;
+        std::size_t end = at;
+        while (end < line.size() && !is_blank(line[end])) ++end;
+        if (end > at) words.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+bool is_copy_word(std::string_view word) {
+    if (word.size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if ((word[i] | 0x20) != "copy"[i]) return false;
+    }
+    return true;
+}
+
+// The line as the screen shows it: its words, one blank between each.
+std::string shown_line(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// A whole line of the batch, however long, without its line end; nothing at the end.
+std::optional<std::string> read_line(TextFile& batch) {
+    std::optional<std::string> line;
+    while (std::optional<std::string> piece = read_text_piece(batch, piece_chars)) {
+        if (!line) line.emplace();
+        *line += *piece;
+        if (line->back() == '\n') {
+            line->pop_back();
+            break;
+        }
+    }
+    return line;
+}
+
+bool write_all(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool copy_bytes(int from, int to) {
+    std::vector<char> buffer(copy_buffer_bytes);
+    for (;;) {
+        ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
+    }
+}
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Copies a file into a temporary one beside the target and renames it over the target, so
+// the target is either as before or the whole copy, never half a file.
+bool copy_file(int source, const struct stat& source_status, const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    std::string directory =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string temporary = directory + ".copy-XXXXXX";
+    Descriptor out(mkstemp(temporary.data()));
+    if (out.fd < 0) return false;
+    // DOS's copy keeps the file's date.
+    timespec times[2] = {source_status.st_atim, source_status.st_mtim};
+    bool copied = copy_bytes(source, out.fd) && fchmod(out.fd, new_file_mode()) == 0 &&
+                  futimens(out.fd, times) == 0 && fsync(out.fd) == 0;
+    if (close(out.fd) != 0) copied = false;
+    out.fd = -1;
+    if (copied && rename(temporary.c_str(), target.c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
+// The host path a copy writes: the target itself, or the source's name as the disk holds it
+// inside the target directory (the current directory when no target is given).
+std::string copy_target(const std::string& source_path, std::string_view target) {
+    std::string own_name = source_path.substr(source_path.rfind('/') + 1);
+    if (target.empty()) return host_path(own_name);
+    std::string target_path = host_path(target);
+    struct stat status;
+    bool is_directory = stat(target_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (!is_directory && !ends_with_separator(target)) return target_path;
+    std::string joined(target);
+    bool bare_drive = joined.size() == 2 && joined[1] == ':';
+    if (!ends_with_separator(joined) && !bare_drive) joined += '\\';
+    return host_path(joined + own_name);
+}
+
+// Runs one "copy SOURCE [TARGET]" command, reporting what DOS's copy would have refused.
+void run_copy(std::string_view source, std::string_view target) {
+    std::string source_path = host_path(source);
+    // Without O_NONBLOCK a named pipe given as the source would hold the exit path forever.
+    Descriptor in(open(source_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (in.fd < 0 || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        console_write("Cannot find the file " + std::string(source) + "\n");
+        return;
+    }
+    std::string target_path = copy_target(source_path, target);
+    if (!copy_file(in.fd, status, target_path)) {
+        std::string shown =
+            target.empty() ? std::string("the current directory") : std::string(target);
+        console_write("Cannot copy " + std::string(source) + " to " + shown + "\n");
+    }
+}
+
+}  // namespace
+
+// Runs the copy commands of the batch one line at a time, going on after any failure.
+void run_copy_batch(std::string_view dos_batch_path) {
+    std::optional<TextFile> batch = open_text(dos_batch_path, "rt");
+    if (!batch) {
+        console_write("Cannot find the batch file " + std::string(dos_batch_path) + "\n");
+        return;
+    }
+    while (std::optional<std::string> line = read_line(*batch)) {
+        std::vector<std::string> words = split_words(*line);
+        if (words.empty()) continue;
+        if (!is_copy_word(words[0])) {
+            console_write("Bad command or file name: " + shown_line(words) + "\n");
+        } else if (words.size() == 1) {
+            console_write("Required parameter missing: " + shown_line(words) + "\n");
+        } else if (words.size() > 3) {
+            console_write("Too many parameters: " + shown_line(words) + "\n");
+        } else {
+            run_copy(words[1], words.size() == 3 ? words[2] : std::string());
+        }
+    }
+}

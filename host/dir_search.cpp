@@ -1,0 +1,131 @@
+#include "host/dir_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "host/dos_paths.h"
+
+namespace {
+
+constexpr std::size_t base_chars = 8;       // a DOS name's base
+constexpr std::size_t extension_chars = 3;  // a DOS name's extension
+constexpr std::int64_t largest_size_bytes = std::numeric_limits<std::int32_t>::max();
+
+char dos_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upper_name(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper) c = dos_upper(c);
+    return upper;
+}
+
+bool allowed_in_dos_name(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= 32 || byte >= 127) return false;  // control codes, space, DEL, bytes of 128 on
+    return std::string_view("\"*+,/:;<=>?[\\]|.").find(c) == std::string_view::npos;
+}
+
+// One part of a name or pattern as DOS keeps it in a directory entry: padded with blanks to
+// its width; in a pattern a "*" turns the rest of the part into "?".
+std::string fcb_part(std::string_view part, std::size_t width) {
+    std::string padded(width, ' ');
+    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+        if (part[i] == '*') {
+            std::fill(padded.begin() + static_cast<std::ptrdiff_t>(i), padded.end(), '?');
+            break;
+        }
+        padded[i] = dos_upper(part[i]);
+    }
+    return padded;
+}
+
+// The 11 characters of a name or pattern, base then extension, split at the first dot.
+std::string fcb_name(std::string_view name) {
+    std::size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    return fcb_part(base, base_chars) + fcb_part(extension, extension_chars);
+}
+
+// The ordinary file of a directory entry: a regular file (through a link), its size held
+// to what DOS can tell; nothing for any other kind of entry.
+bool regular_file_size(const std::string& path, std::int32_t& size) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    size = static_cast<std::int32_t>(
+        std::min(static_cast<std::int64_t>(status.st_size), largest_size_bytes));
+    return true;
+}
+
+}  // namespace
+
+// True when the name fits a DOS directory entry: base 1-8 characters, at most one dot and
+// an extension of up to 3, only characters DOS allows.
+bool is_dos_name(std::string_view name) {
+    std::size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    // "NAME." is not a name DOS could give back: it would drop the dot.
+    if (dot != std::string_view::npos && extension.empty()) return false;
+    if (base.empty() || base.size() > base_chars || extension.size() > extension_chars) {
+        return false;
+    }
+    return std::all_of(base.begin(), base.end(), allowed_in_dos_name) &&
+           std::all_of(extension.begin(), extension.end(), allowed_in_dos_name);
+}
+
+// DOS's match of a name against a wildcard pattern: "?" takes any one character or the
+// blank padding at the end of a part, "*" the rest of its part.
+bool dos_name_matches(std::string_view pattern, std::string_view name) {
+    std::string wanted = fcb_name(pattern);
+    std::string entry = fcb_name(name);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] != '?' && wanted[i] != entry[i]) return false;
+    }
+    return true;
+}
+
+// Collects every ordinary file that matches the pattern, sorted, and gives the first.
+bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& found) {
+    search = DirSearch{};
+    DosPathParts parts = split_dos_path(dos_pattern);
+    std::string name_pattern = parts.name + parts.extension;
+    std::string directory = host_path(parts.drive + parts.directory);
+    if (directory.empty()) directory = ".";
+    if (directory.back() != '/') directory += '/';
+
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return false;
+    while (const dirent* entry = readdir(listing)) {
+        std::string_view name = entry->d_name;
+        // Names with a leading dot are the host's hidden files (and "." and "..").
+        if (name.empty() || name.front() == '.') continue;
+        if (!is_dos_name(name) || !dos_name_matches(name_pattern, name)) continue;
+        FoundFile file;
+        file.name = std::string(name);
+        if (regular_file_size(directory + file.name, file.size)) {
+            search.matches.push_back(std::move(file));
+        }
+    }
+    closedir(listing);
+    std::sort(search.matches.begin(), search.matches.end(),
+              [](const FoundFile& a, const FoundFile& b) {
+                  std::string upper_a = upper_name(a.name);
+                  std::string upper_b = upper_name(b.name);
+                  return upper_a != upper_b ? upper_a < upper_b : a.name < b.name;
+              });
+    return find_next(search, found);
+}
+
+// Gives the next match of a search begun by find_first.
+bool find_next(DirSearch& search, FoundFile& found) {
+    if (search.next >= search.matches.size()) return false;
+    found = search.matches[search.next];
+    ++search.next;
+    return true;
+}

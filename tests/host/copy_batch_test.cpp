@@ -1,0 +1,179 @@
+#include "host/copy_batch.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the batch with standard output caught in a file; gives what reached the local screen.
+std::string run_showing(std::string_view batch_path) {
+    TempDir screen_dir;
+    fs::path screen = screen_dir / "screen.txt";
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int capture = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(capture, 0);
+    dup2(capture, STDOUT_FILENO);
+    close(capture);
+    run_copy_batch(batch_path);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    return read_text(screen);
+}
+
+Bytes every_byte_twice() {
+    Bytes bytes;
+    for (int round = 0; round < 2; ++round) {
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<std::uint8_t>(b));
+    }
+    return bytes;
+}
+
+std::vector<std::string> entries_of(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+// The board as a request leaves it: a drive linked to a folder of areas, a download directory.
+struct Board {
+    TempDir exchange;
+    TempDir drive;
+    Board() {
+        fs::create_directories(drive / "Files");
+        fs::create_directories(exchange / "dl");
+        fs::create_directory_symlink(drive.path, exchange / "C:");
+    }
+};
+
+}  // namespace
+
+TEST(RunCopyBatch, CopiesEveryFileOfTheBatchExactlyIntoTheDirectory) {
+    Board board;
+    const Bytes game = every_byte_twice();
+    write_file(board.drive / "Files" / "GAME.ZIP", game);
+    write_file(board.drive / "Files" / "readme.txt", "line\r\n\x1a tail");
+    // As the door writes it: each command after a line end, none after the last.
+    write_file(board.exchange / "dwdolbin.bat",
+               "\r\ncopy C:\\FILES\\GAME.ZIP DL\r\ncopy C:\\FILES\\readme.txt dl");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("DWDOLBIN.BAT"), "");
+    EXPECT_EQ(read_file(board.exchange / "dl" / "GAME.ZIP"), game);
+    EXPECT_EQ(read_text(board.exchange / "dl" / "readme.txt"), "line\r\n\x1a tail");
+    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP", "readme.txt"}));
+}
+
+TEST(RunCopyBatch, CopiesUnderTheNameOnDiskIntoADirectoryGivenInAnyCase) {
+    Board board;
+    write_file(board.drive / "Files" / "game.zip", "PK new");
+    write_file(board.exchange / "dl" / "GAME.ZIP", "PK old and longer");
+    write_file(board.exchange / "dwdolbin.bat", "COPY C:\\files\\GAME.ZIP DL\\\r\n");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    // The existing entry of that name is the one overwritten, not a second beside it.
+    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP"}));
+    EXPECT_EQ(read_text(board.exchange / "dl" / "GAME.ZIP"), "PK new");
+}
+
+TEST(RunCopyBatch, OverwritesAnExistingTargetFileWholly) {
+    Board board;
+    write_file(board.drive / "Files" / "doom.zip", "short");
+    write_file(board.exchange / "dl" / "dolbin.dwl", "a much longer file from the last call");
+    write_file(board.exchange / "dwdolbin.bat", "\r\nCopy C:\\FILES\\DOOM.ZIP  DL\\DOLBIN.DWL");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"dolbin.dwl"}));
+    EXPECT_EQ(read_text(board.exchange / "dl" / "dolbin.dwl"), "short");
+}
+
+TEST(RunCopyBatch, CopiesIntoTheCurrentDirectoryWithoutATarget) {
+    Board board;
+    write_file(board.drive / "Files" / "Doc.ALL", "documents");
+    write_file(board.exchange / "dwdolbin.bat", "copy c:\\files\\DOC.ALL\r\n");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    EXPECT_EQ(read_text(board.exchange / "Doc.ALL"), "documents");
+}
+
+TEST(RunCopyBatch, ReadsACommandLongerThanOnePiece) {
+    Board board;
+    write_file(board.drive / "Files" / "long.zip", "PK");
+    std::string deep = "C:\\FILES";
+    for (int i = 0; i < 100; ++i) deep += "\\.";
+    write_file(board.exchange / "dwdolbin.bat", "\r\ncopy " + deep + "\\LONG.ZIP dl\r\n");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    EXPECT_EQ(read_text(board.exchange / "dl" / "long.zip"), "PK");
+}
+
+TEST(RunCopyBatch, ReportsAMissingSourceInOneLineAndGoesOn) {
+    Board board;
+    write_file(board.drive / "Files" / "b.zip", "B");
+    ASSERT_EQ(mkfifo((board.drive / "Files" / "PIPE.ZIP").c_str(), 0600), 0);
+    write_file(board.exchange / "dwdolbin.bat",
+               "\r\ncopy C:\\FILES\\A.ZIP dl\r\ncopy C:\\FILES dl\r\ncopy C:\\FILES\\PIPE.ZIP dl"
+               "\r\ncopy C:\\FILES\\B.ZIP dl");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"),
+              "Cannot find the file C:\\FILES\\A.ZIP\nCannot find the file C:\\FILES\n"
+              "Cannot find the file C:\\FILES\\PIPE.ZIP\n");
+    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"b.zip"}));
+}
+
+TEST(RunCopyBatch, ReportsEveryOtherLineInOneLineAndSkipsEmptyOnes) {
+    Board board;
+    write_file(board.drive / "Files" / "b.zip", "B");
+    write_file(board.exchange / "dwdolbin.bat",
+               "\r\n   \r\ndel C:\\FILES\\B.ZIP\r\ncopy\r\ncopy a b c\r\nxcopy a b\r\n"
+               "\r\ncopy C:\\FILES\\B.ZIP dl\r\n");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"),
+              "Bad command or file name: del C:\\FILES\\B.ZIP\n"
+              "Required parameter missing: copy\n"
+              "Too many parameters: copy a b c\n"
+              "Bad command or file name: xcopy a b\n");
+    EXPECT_EQ(read_text(board.exchange / "dl" / "b.zip"), "B");
+    EXPECT_TRUE(fs::exists(board.drive / "Files" / "b.zip"));
+}
+
+TEST(RunCopyBatch, ReportsAMissingBatchFile) {
+    TempDir dir;
+    ChangeDir here(dir.path);
+    EXPECT_EQ(run_showing("DWDOLBIN.BAT"), "Cannot find the batch file DWDOLBIN.BAT\n");
+}
+
+TEST(RunCopyBatch, ReportsATargetThatCannotBeWritten) {
+    Board board;
+    write_file(board.drive / "Files" / "b.zip", "B");
+    write_file(board.exchange / "dwdolbin.bat", "copy C:\\FILES\\B.ZIP NODIR\\B.ZIP\r\n");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"), "Cannot copy C:\\FILES\\B.ZIP to NODIR\\B.ZIP\n");
+    EXPECT_FALSE(fs::exists(board.exchange / "NODIR"));
+}
+
+TEST(RunCopyBatch, LeavesTheTargetAsItWasWhenTheSourceCannotBeRead) {
+    // The memory file of a process is a regular file whose first bytes cannot be read.
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc on this host";
+    Board board;
+    write_file(board.exchange / "dl" / "mem", "the old file");
+    write_file(board.exchange / "dwdolbin.bat", "copy /proc/self/mem dl\r\n");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"), "Cannot copy /proc/self/mem to dl\n");
+    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"mem"}));
+    EXPECT_EQ(read_text(board.exchange / "dl" / "mem"), "the old file");
+}

@@ -1,0 +1,226 @@
+#include "host/dir_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Found = std::vector<std::pair<std::string, std::int32_t>>;
+
+Found search_all(std::string_view pattern) {
+    Found found;
+    DirSearch search;
+    FoundFile file;
+    for (bool more = find_first(pattern, search, file); more; more = find_next(search, file)) {
+        found.emplace_back(file.name, file.size);
+    }
+    return found;
+}
+
+std::vector<std::string> names_of(const Found& found) {
+    std::vector<std::string> names;
+    for (const auto& [name, size] : found) names.push_back(name);
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+struct MatchCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+struct NameCase {
+    const char* name;
+    bool is_dos;
+};
+
+}  // namespace
+
+TEST(DosNameMatches, FollowsDosWildcardRules) {
+    const MatchCase cases[] = {
+        {"GAME.ZIP", "GAME.ZIP", true},
+        {"game.zip", "GAME.ZIP", true},
+        {"GAME.ZIP", "Game.Zip", true},
+        {"GAME.ZIP", "GAME.ARJ", false},
+        {"GAME.ZIP", "GAMES.ZIP", false},
+        {"GAME", "GAME.ZIP", false},
+        {"*.*", "GAME.ZIP", true},
+        {"*.*", "README", true},
+        {"*", "README", true},
+        {"*", "GAME.ZIP", false},
+        {"*.", "README", true},
+        {"FOO.", "FOO", true},
+        {"FOO.", "FOO.ZIP", false},
+        {"FOO.*", "FOO", true},
+        {"FOO.*", "FOO.ZIP", true},
+        {"FOO.*", "FOOD.ZIP", false},
+        {"F*X.ZIP", "FOO.ZIP", true},
+        {"F*X.ZIP", "F.ZIP", true},
+        {"F*X.ZIP", "FAX.ARJ", false},
+        {"F*.ZIP", "GAME.ZIP", false},
+        {"GAM?.ZIP", "GAME.ZIP", true},
+        {"GAM?.ZIP", "GAM.ZIP", true},
+        {"GAME?.ZIP", "GAME.ZIP", true},
+        {"GA?E.ZIP", "GAE.ZIP", false},
+        {"?.ZIP", "AB.ZIP", false},
+        {"????????.???", "ANYTHING.ZIP", true},
+        {"*.Z??", "A.ZIP", true},
+        {"*.Z??", "A.Z", true},
+        {"*.Z??", "A.ARJ", false},
+        {"*.ZI", "A.ZIP", false},
+        {"*.*Z", "A.ZIP", true},
+        {"LONGFILENAME.ZIP", "LONGFILE.ZIP", true},
+        {"GAME.ZIPX", "GAME.ZIP", true},
+        {"", "GAME.ZIP", false},
+        {".ZIP", "GAME.ZIP", false},
+    };
+    for (const MatchCase& c : cases) {
+        EXPECT_EQ(dos_name_matches(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+    }
+}
+
+TEST(IsDosName, AcceptsOnlyNamesDosCouldHold) {
+    const NameCase cases[] = {
+        {"GAME.ZIP", true},
+        {"README", true},
+        {"A", true},
+        {"12345678.123", true},
+        {"386.doc", true},
+        {"BP-TASM3.doc", true},
+        {"ASM&DOS1.doc", true},
+        {"A_B!.Z~#", true},
+        {"{X}$%@'.()^", true},
+        {"", false},
+        {"123456789.ZIP", false},
+        {"GAME.ZIPX", false},
+        {"GAME.TAR.GZ", false},
+        {"GAME.", false},
+        {".ZIP", false},
+        {"A B.ZIP", false},
+        {"A+B.ZIP", false},
+        {"A,B", false},
+        {"A;B", false},
+        {"A=B", false},
+        {"A[B].ZIP", false},
+        {"A|B", false},
+        {"A\"B", false},
+        {"A<B", false},
+        {"A>B", false},
+        {"A:B", false},
+        {"A?B", false},
+        {"A*B", false},
+        {"A\\B", false},
+        {"A/B", false},
+        {"A\x01"
+         "B",
+         false},
+        {"A\x1f", false},
+        {"A\x7f", false},
+        {"\xc3\xa9t\xc3\xa9.ZIP", false},
+        {"ZIP.\x80", false},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(is_dos_name(c.name), c.is_dos) << c.name;
+    }
+}
+
+TEST(FindFirst, FindsOrdinaryFilesOnlyInByteOrderOfTheirUpperCasedNames) {
+    TempDir dir;
+    write_file(dir / "gamma.zip", "333");
+    write_file(dir / "BETA.ZIP", "22");
+    write_file(dir / "alpha.zip", "1");
+    write_file(dir / ".hidden.zip", "h");
+    write_file(dir / "readme", "r");
+    write_file(dir / "LONGNAME1.ZIP", "l");
+    write_file(dir / "a.tar.zip", "t");
+    write_file(dir / "A B.ZIP", "s");
+    fs::create_directory(dir / "DIR.ZIP");
+    fs::create_symlink("BETA.ZIP", dir / "LINK.ZIP");
+    fs::create_symlink("NOWHERE.ZIP", dir / "DEAD.ZIP");
+    fs::create_directory_symlink(dir / "DIR.ZIP", dir / "LINKDIR.ZIP");
+    ASSERT_EQ(mkfifo((dir / "PIPE.ZIP").c_str(), 0600), 0);
+    write_file(dir / "RO.ZIP", "four");
+    fs::permissions(dir / "RO.ZIP", fs::perms::owner_read | fs::perms::group_read);
+
+    EXPECT_EQ(
+        search_all((dir / "*.ZIP").string()),
+        (Found{
+            {"alpha.zip", 1}, {"BETA.ZIP", 2}, {"gamma.zip", 3}, {"LINK.ZIP", 2}, {"RO.ZIP", 4}}));
+    EXPECT_EQ(names_of(search_all((dir / "*.*").string())),
+              (Names{"alpha.zip", "BETA.ZIP", "gamma.zip", "LINK.ZIP", "readme", "RO.ZIP"}));
+    EXPECT_EQ(names_of(search_all((dir / "*").string())), (Names{"readme"}));
+}
+
+TEST(FindFirst, FindsANameWithAndWithoutExtensionForDotStar) {
+    TempDir dir;
+    write_file(dir / "FOO", "");
+    write_file(dir / "foo.zip", "");
+    write_file(dir / "FOOD.ZIP", "");
+    write_file(dir / "FOO.TXT", "");
+    ChangeDir here(dir.path);
+    EXPECT_EQ(names_of(search_all("FOO.*")), (Names{"FOO", "FOO.TXT", "foo.zip"}));
+    EXPECT_EQ(names_of(search_all("F*X.ZIP")), (Names{"foo.zip", "FOOD.ZIP"}));
+    EXPECT_EQ(names_of(search_all("foo.zip")), (Names{"foo.zip"}));
+    EXPECT_TRUE(search_all("BAR.*").empty());
+}
+
+TEST(FindFirst, TakesTheDirectoryOfThePatternThroughTheDrive) {
+    TempDir board;
+    TempDir drive;
+    fs::create_directories(drive / "Files" / "games");
+    write_file(drive / "Files" / "games" / "doom.zip", "PK");
+    fs::create_directory_symlink(drive.path, board / "C:");
+    ChangeDir here(board.path);
+    EXPECT_EQ(search_all("C:\\FILES\\GAMES\\*.ZIP"), (Found{{"doom.zip", 2}}));
+    EXPECT_EQ(search_all("c:/files/games/DOOM.ZIP"), (Found{{"doom.zip", 2}}));
+    EXPECT_TRUE(search_all("C:\\FILES\\NOGAMES\\*.*").empty());
+}
+
+TEST(FindFirst, SearchesTheCurrentDirectoryForABarePattern) {
+    TempDir dir;
+    write_file(dir / "newupl.log", "x");
+    ChangeDir here(dir.path);
+    EXPECT_EQ(names_of(search_all("*.LOG")), (Names{"newupl.log"}));
+    EXPECT_EQ(names_of(search_all("NEWUPL.LOG")), (Names{"newupl.log"}));
+}
+
+TEST(FindFirst, GivesTheLargestDosSizeForFilesOfTwoGibibytesOrMore) {
+    TempDir dir;
+    const std::pair<const char*, off_t> files[] = {
+        {"A.BIN", 2147483646},
+        {"B.BIN", 2147483647},
+        {"C.BIN", 2147483648},
+        {"D.BIN", off_t{5} << 30},
+    };
+    for (const auto& [name, size] : files) {
+        write_file(dir / name, "");
+        ASSERT_EQ(truncate((dir / name).c_str(), size), 0);  // sparse: no space is used
+    }
+    EXPECT_EQ(search_all((dir / "*.BIN").string()), (Found{{"A.BIN", 2147483646},
+                                                           {"B.BIN", 2147483647},
+                                                           {"C.BIN", 2147483647},
+                                                           {"D.BIN", 2147483647}}));
+}
+
+TEST(FindNext, StaysAtTheEndOnceEveryMatchIsGiven) {
+    TempDir dir;
+    write_file(dir / "ONE.ZIP", "1");
+    DirSearch search;
+    FoundFile found;
+    ASSERT_TRUE(find_first((dir / "*.ZIP").string(), search, found));
+    EXPECT_EQ(found.name, "ONE.ZIP");
+    EXPECT_FALSE(find_next(search, found));
+    EXPECT_FALSE(find_next(search, found));
+    EXPECT_FALSE(find_first((dir / "*.ARJ").string(), search, found));
+    EXPECT_FALSE(find_first((dir / "MISSING" / "*.*").string(), search, found));
+}

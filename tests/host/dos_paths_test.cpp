@@ -1,0 +1,146 @@
+#include "host/dos_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+TEST(HostPath, TurnsBackslashesIntoSlashesAndKeepsMissingNamesAsWritten) {
+    TempDir dir;
+    ChangeDir here(dir.path);
+    EXPECT_EQ(host_path("FILES\\NEW\\GAME.ZIP"), "FILES/NEW/GAME.ZIP");
+    EXPECT_EQ(host_path("FILES/NEW\\"), "FILES/NEW/");
+    EXPECT_EQ(host_path(""), "");
+}
+
+TEST(HostPath, FindsEveryComponentWhateverItsCaseOnDisk) {
+    TempDir dir;
+    fs::create_directories(dir / "files" / "New");
+    write_file(dir / "files" / "New" / "game.zip", "PK");
+    write_file(dir / "config.ra", "x");
+    ChangeDir here(dir.path);
+    EXPECT_EQ(host_path("FILES\\NEW\\GAME.ZIP"), "files/New/game.zip");
+    EXPECT_EQ(host_path("Files\\new\\"), "files/New/");
+    EXPECT_EQ(host_path("CONFIG.RA"), "config.ra");
+    // Below a missing directory nothing can be found, so the rest stays as written.
+    EXPECT_EQ(host_path("FILES\\OLD\\GAME.ZIP"), "files/OLD/GAME.ZIP");
+    EXPECT_EQ(host_path("FILES\\NEW\\NEW.ZIP"), "files/New/NEW.ZIP");
+}
+
+TEST(HostPath, PrefersTheExactNameElseTheFirstInByteOrder) {
+    TempDir dir;
+    write_file(dir / "game.zip", "1");
+    write_file(dir / "Game.zip", "2");
+    write_file(dir / "GAME.ZIP", "3");
+    ChangeDir here(dir.path);
+    EXPECT_EQ(host_path("game.zip"), "game.zip");
+    EXPECT_EQ(host_path("Game.zip"), "Game.zip");
+    EXPECT_EQ(host_path("gAME.zIP"), "GAME.ZIP");
+}
+
+TEST(HostPath, LooksUpTheComponentsOfANativeAbsolutePath) {
+    TempDir dir;
+    fs::create_directories(dir / "Area");
+    write_file(dir / "Area" / "files.bbs", "x");
+    std::string root = dir.path.string();
+    EXPECT_EQ(host_path(root + "/AREA/FILES.BBS"), root + "/Area/files.bbs");
+    EXPECT_EQ(host_path(root + "\\area\\"), root + "/Area/");
+}
+
+TEST(HostPath, TakesADriveThroughTheEntryOfThatNameInTheCurrentDirectory) {
+    TempDir board;
+    TempDir drive;
+    fs::create_directories(drive / "Files");
+    write_file(drive / "Files" / "game.zip", "PK");
+    fs::create_directory_symlink(drive.path, board / "C:");
+    ChangeDir here(board.path);
+    EXPECT_EQ(host_path("C:\\FILES\\GAME.ZIP"), "C:/Files/game.zip");
+    EXPECT_TRUE(fs::exists(host_path("C:\\FILES\\GAME.ZIP")));
+    EXPECT_EQ(host_path("c:\\files\\"), "C:/Files/");
+    EXPECT_EQ(host_path("C:FILES"), "C:/Files");
+    EXPECT_EQ(host_path("C:"), "C:");
+    // Another drive has no entry and is dropped.
+    EXPECT_EQ(host_path("D:\\FILES\\"), "/FILES/");
+}
+
+TEST(HostPath, FindsALowerCaseDriveEntryLikeAnyOtherName) {
+    TempDir board;
+    TempDir drive;
+    write_file(drive / "UPLOAD.ZIP", "PK");
+    fs::create_directory_symlink(drive.path, board / "c:");
+    ChangeDir here(board.path);
+    EXPECT_EQ(host_path("C:\\upload.zip"), "c:/UPLOAD.ZIP");
+}
+
+TEST(HostPath, DropsADriveThatHasNoEntry) {
+    TempDir dir;
+    write_file(dir / "game.zip", "PK");
+    ChangeDir here(dir.path);
+    EXPECT_EQ(host_path("C:\\FILES\\"), "/FILES/");
+    EXPECT_EQ(host_path("C:GAME.ZIP"), "game.zip");
+    EXPECT_EQ(host_path("C:"), ".");
+}
+
+struct SplitCase {
+    const char* path;
+    const char* drive;
+    const char* directory;
+    const char* name;
+    const char* extension;
+};
+
+TEST(SplitDosPath, SplitsDriveDirectoryNameAndExtensionAsDosDoes) {
+    const SplitCase cases[] = {
+        {"C:\\FILES\\GAME.ZIP", "C:", "\\FILES\\", "GAME", ".ZIP"},
+        {"GAME.ZIP", "", "", "GAME", ".ZIP"},
+        {"README", "", "", "README", ""},
+        {"C:\\FILES\\", "C:", "\\FILES\\", "", ""},
+        {"C:README.", "C:", "", "README", "."},
+        {"/home/bbs/files/game.tar.gz", "", "/home/bbs/files/", "game.tar", ".gz"},
+        {"FILES\\V1.0/README", "", "FILES\\V1.0/", "README", ""},
+        {"UP\\.profile", "", "UP\\", "", ".profile"},
+        {"..\\..", "", "..\\..", "", ""},
+        {"", "", "", "", ""},
+    };
+    for (const SplitCase& c : cases) {
+        DosPathParts parts = split_dos_path(c.path);
+        EXPECT_EQ(parts.drive, c.drive) << c.path;
+        EXPECT_EQ(parts.directory, c.directory) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+    }
+}
+
+TEST(DosPathSeparators, CountSlashLikeBackslash) {
+    EXPECT_TRUE(is_path_separator('\\'));
+    EXPECT_TRUE(is_path_separator('/'));
+    EXPECT_FALSE(is_path_separator(':'));
+    EXPECT_TRUE(ends_with_separator("C:\\FILES\\"));
+    EXPECT_TRUE(ends_with_separator("/home/bbs/files/"));
+    EXPECT_FALSE(ends_with_separator("C:"));
+    EXPECT_FALSE(ends_with_separator(""));
+}
+
+struct SameCase {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+TEST(SameDosPath, ComparesWithoutRegardToCaseOrKindOfSeparator) {
+    const SameCase cases[] = {
+        {"C:\\FILES\\", "c:\\files\\", true},
+        {"C:\\FILES\\", "C:/FILES/", true},
+        {"/bbs/Files/", "\\BBS\\FILES\\", true},
+        {"C:\\FILES", "C:\\FILES\\", false},
+        {"C:\\FILES\\", "C:\\FILEZ\\", false},
+        {"AB", "A\\", false},
+        {"", "", true},
+    };
+    for (const SameCase& c : cases) {
+        EXPECT_EQ(same_dos_path(c.a, c.b), c.same) << c.a << " / " << c.b;
+    }
+}
