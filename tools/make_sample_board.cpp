@@ -45,8 +45,8 @@ UserFields sample_caller() {
 // level has users ahead of the caller in most counters, the new users at level 10 trail.
 std::vector<UserFields> sample_users() {
     std::vector<UserFields> users = {
-        user("Erik Lindqvist", 100, 910, 312, 52000, 405, 61000, 640),
-        user("Nora Quist", 100, 430, 88, 14500, 190, 22000, 210),
+        user("Erik Lindqvist", 100, 400, 85, 6500, 116, 9800, 180),
+        user("Nora Quist", 100, 260, 40, 5200, 90, 7600, 95),
         user("Tom Hadley", 50, 200, 12, 900, 96, 8200, 30),
         user("Anna Berg", 50, 80, 20, 3900, 40, 2500, 60),
         sample_caller(),
