@@ -1,0 +1,83 @@
+#include "tests/support/door_board.h"
+
+#include <cassert>
+
+BoardFiles typical_board() {
+    BoardFiles board;
+    board.config.sys_path = "C:\\RA\\";
+    board.config.idle_timeout = 120;
+    UserFields caller;
+    caller.name = "John Caller";
+    caller.security = 50;
+    caller.msgs_posted = 12;
+    caller.last_read = 340;
+    caller.calls = 40;
+    caller.uploads = 6;
+    caller.downloads = 18;
+    caller.upload_kb = 900;
+    caller.download_kb = 2700;
+    caller.today_kb = 120;
+    caller.minutes_used = 15;
+    board.caller = caller;
+
+    UserFields sysop;
+    sysop.name = "Sysop";
+    sysop.security = 100;
+    sysop.calls = 400;
+    sysop.uploads = 60;
+    sysop.downloads = 20;
+    sysop.upload_kb = 9000;
+    sysop.download_kb = 3000;
+    sysop.msgs_posted = 300;
+    UserFields peer;
+    peer.name = "Jane Peer";
+    peer.security = 50;
+    peer.calls = 80;
+    peer.uploads = 12;
+    peer.downloads = 36;
+    peer.upload_kb = 1800;
+    peer.download_kb = 5400;
+    peer.msgs_posted = 24;
+    board.users = std::vector<UserFields>{sysop, caller, peer};
+
+    LimitsLine guests{10, 30, {100, 100, 100, 100, 100}, 0, 0};
+    LimitsLine members{50, 60, {200, 250, 300, 350, 400}, 5, 10};
+    LimitsLine staff{100, 120, {1000, 1000, 1000, 1000, 1000}, 0, 0};
+    board.limits = std::vector<LimitsLine>{guests, members, staff};
+    return board;
+}
+
+void write_board(const std::filesystem::path& dir, const BoardFiles& board) {
+    std::filesystem::path system_dir = dir / "drive_c" / "RA";
+    std::filesystem::create_directories(system_dir);
+    // The board reaches drive C: through the entry "C:" of its exchange directory.
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "C:")))
+        std::filesystem::create_directory_symlink("drive_c", dir / "C:");
+    auto put = [](const std::filesystem::path& path, bool present, auto&& bytes) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        if (present) write_bytes(path, bytes());
+    };
+    put(dir / "CONFIG.RA", board.write_config, [&] { return config_ra(board.config); });
+    put(dir / "EXITINFO.BBS", board.caller.has_value(), [&] { return exitinfo(*board.caller); });
+    put(dir / "LIMITS.CTL", board.limits.has_value(), [&] {
+        std::string text = limits_ctl(*board.limits);
+        return BoardBytes(text.begin(), text.end());
+    });
+    put(system_dir / "USERS.BBS", board.users.has_value(), [&] { return users_bbs(*board.users); });
+}
+
+std::filesystem::path users_bbs_path(const std::filesystem::path& dir) {
+    return dir / "drive_c" / "RA" / "USERS.BBS";
+}
+
+std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    assert(at + 1 < bytes.size());
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::string repeated(std::string_view text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}

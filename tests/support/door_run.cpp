@@ -1,0 +1,368 @@
+#include "tests/support/door_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr int poll_interval_ms = 50;
+constexpr auto quiet_after_exit = 150ms;  // no new byte for this long: the capture is complete
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Marks a descriptor close-on-exec, so the door inherits only its three standard ones.
+void keep_from_child(int fd) {
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl");
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// Opens a pseudo-terminal pair of 80 by 25 cells.
+void open_terminal(int& master, int& slave) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) fail("openpty");
+    keep_from_child(master);
+    keep_from_child(slave);
+}
+
+// Writes every byte, waiting while the far side's buffer is full.
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd p{fd, POLLOUT, 0};
+                poll(&p, 1, poll_interval_ms);
+                continue;
+            }
+            fail("write");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Reads what is waiting on fd into capture; false at its end (end of file, EIO, hang-up).
+bool read_into(int fd, std::string& capture, std::mutex& mutex) {
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    std::lock_guard lock(mutex);
+    capture.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+// Closes the caller's end of the line, as a modem that drops the call.
+void close_caller_side(DoorRun& run) {
+    std::lock_guard lock(run.mutex);
+    close_fd(run.line_master);
+    close_fd(run.caller_socket);
+    close_fd(run.listen_socket);
+    run.caller_gone = true;
+}
+
+// The reader thread: both captures, the accept of the door's connection, hang-ups.
+void read_loop(DoorRun& run) {
+    bool console_open = true;
+    bool line_readable = true;
+    for (;;) {
+        int line_fd = -1;
+        int listen_fd = -1;
+        {
+            std::lock_guard lock(run.mutex);
+            if (run.stop_reader) return;
+            line_fd = run.line_master >= 0 ? run.line_master : run.caller_socket;
+            listen_fd = run.listen_socket;
+        }
+        std::vector<pollfd> fds;
+        fds.push_back({run.wake_pipe[0], POLLIN, 0});
+        if (console_open) fds.push_back({run.console_master, POLLIN, 0});
+        if (line_fd >= 0 && line_readable) fds.push_back({line_fd, POLLIN, 0});
+        if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), poll_interval_ms) < 0 && errno != EINTR) return;
+
+        bool woken = false;
+        for (const pollfd& p : fds) {
+            if (p.revents == 0) continue;
+            if (p.fd == run.wake_pipe[0]) {
+                char drain[64];
+                while (read(run.wake_pipe[0], drain, sizeof drain) > 0) {
+                }
+                woken = true;
+            } else if (p.fd == run.console_master) {
+                console_open = read_into(p.fd, run.local, run.mutex);
+            } else if (p.fd == line_fd) {
+                line_readable = read_into(p.fd, run.remote, run.mutex);
+            } else if (p.fd == listen_fd) {
+                int accepted = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (accepted >= 0) {
+                    std::lock_guard lock(run.mutex);
+                    run.caller_socket = accepted;
+                    close_fd(run.listen_socket);
+                }
+            }
+        }
+        if (woken) {
+            bool hang_up_now = false;
+            {
+                std::lock_guard lock(run.mutex);
+                hang_up_now = run.hang_up_requested && !run.caller_gone;
+            }
+            if (hang_up_now) close_caller_side(run);
+        }
+        run.changed.notify_all();
+    }
+}
+
+void wake_reader(DoorRun& run) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t ignored = write(run.wake_pipe[1], &byte, 1);
+}
+
+// Puts the pty line in raw mode, so nothing is echoed before the door sets it up itself.
+void make_raw(int fd) {
+    termios mode{};
+    if (tcgetattr(fd, &mode) != 0) fail("tcgetattr");
+    cfmakeraw(&mode);
+    if (tcsetattr(fd, TCSANOW, &mode) != 0) fail("tcsetattr");
+}
+
+void set_up_line(DoorRun& run) {
+    if (run.options.line == CallerLine::given) {
+        run.caller_socket = run.options.given_line;
+        keep_from_child(run.caller_socket);
+        return;
+    }
+    std::filesystem::path entry = run.options.board / run.options.line_name;
+    std::error_code ignored;
+    std::filesystem::remove(entry, ignored);
+    if (run.options.line == CallerLine::pty) {
+        open_terminal(run.line_master, run.line_slave);
+        make_raw(run.line_slave);
+        std::filesystem::create_symlink(ptsname(run.line_master), entry);
+    } else if (run.options.line == CallerLine::socket) {
+        run.listen_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (run.listen_socket < 0) fail("socket");
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = entry.string();
+        if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (bind(run.listen_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("bind");
+        if (listen(run.listen_socket, 1) != 0) fail("listen");
+    }
+}
+
+// Counts the places where text begins in capture.
+int occurrences(const std::string& capture, std::string_view text) {
+    int count = 0;
+    for (std::size_t at = capture.find(text); at != std::string::npos; at = capture.find(text, at + 1)) ++count;
+    return count;
+}
+
+bool wait_for(DoorRun& run, std::string DoorRun::*capture, std::string_view text,
+              std::chrono::milliseconds timeout, int times) {
+    std::unique_lock lock(run.mutex);
+    return run.changed.wait_for(lock, timeout, [&] { return occurrences(run.*capture, text) >= times; });
+}
+
+int status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return -1;
+}
+
+// Waits until neither capture has grown for a while: the door is gone, its last bytes are read.
+void wait_until_quiet(DoorRun& run) {
+    std::size_t seen = static_cast<std::size_t>(-1);
+    for (;;) {
+        std::size_t now;
+        {
+            std::lock_guard lock(run.mutex);
+            now = run.local.size() + run.remote.size();
+        }
+        if (now == seen) return;
+        seen = now;
+        std::this_thread::sleep_for(quiet_after_exit);
+    }
+}
+
+}  // namespace
+
+void start_door(DoorRun& run, DoorOptions options) {
+    run.options = std::move(options);
+    if (pipe2(run.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
+    open_terminal(run.console_master, run.console_slave);
+    if (!run.options.console_onlcr) {
+        termios mode{};
+        if (tcgetattr(run.console_slave, &mode) != 0) fail("tcgetattr");
+        mode.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+        if (tcsetattr(run.console_slave, TCSANOW, &mode) != 0) fail("tcsetattr");
+    }
+    set_up_line(run);
+
+    // Everything the child needs is built before fork: between fork and exec it may only make system calls.
+    std::string program = run.options.program.string();
+    std::vector<std::string> words{program};
+    words.insert(words.end(), run.options.args.begin(), run.options.args.end());
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> environment{
+        "LANG=" + run.options.locale, "LC_ALL=" + run.options.locale, "TERM=xterm",
+        std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string board = run.options.board.string();
+    int console = run.console_slave;
+
+    pid_t child = fork();
+    if (child < 0) fail("fork");
+    if (child == 0) {
+        setsid();
+        ioctl(console, TIOCSCTTY, 0);
+        dup2(console, 0);
+        dup2(console, 1);
+        dup2(console, 2);
+        if (chdir(board.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    run.pid = child;
+    run.reader = std::thread(read_loop, std::ref(run));
+}
+
+DoorRun::~DoorRun() {
+    if (pid > 0 && !status) {
+        kill(pid, SIGKILL);
+        int ignored = 0;
+        waitpid(pid, &ignored, 0);
+    }
+    if (reader.joinable()) {
+        {
+            std::lock_guard lock(mutex);
+            stop_reader = true;
+        }
+        wake_reader(*this);
+        reader.join();
+    }
+    close_fd(console_master);
+    close_fd(console_slave);
+    close_fd(line_master);
+    close_fd(line_slave);
+    close_fd(listen_socket);
+    close_fd(caller_socket);
+    close_fd(wake_pipe[0]);
+    close_fd(wake_pipe[1]);
+}
+
+void send_local(DoorRun& run, std::string_view keys) {
+    write_all(run.console_master, keys);
+}
+
+bool send_remote(DoorRun& run, std::string_view bytes) {
+    std::unique_lock lock(run.mutex);
+    run.changed.wait_for(lock, 5s, [&] { return run.caller_gone || run.line_master >= 0 || run.caller_socket >= 0; });
+    int fd = run.line_master >= 0 ? run.line_master : run.caller_socket;
+    lock.unlock();  // the reader must go on taking the door's output while this waits to write
+    if (fd < 0) return false;
+    write_all(fd, bytes);
+    return true;
+}
+
+void hang_up(DoorRun& run) {
+    {
+        std::lock_guard lock(run.mutex);
+        run.hang_up_requested = true;
+    }
+    wake_reader(run);
+    std::unique_lock lock(run.mutex);
+    run.changed.wait_for(lock, 5s, [&] { return run.caller_gone; });
+}
+
+bool wait_for_local(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout, int times) {
+    return wait_for(run, &DoorRun::local, text, timeout, times);
+}
+
+bool wait_for_remote(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout, int times) {
+    return wait_for(run, &DoorRun::remote, text, timeout, times);
+}
+
+std::optional<int> wait_exit(DoorRun& run, std::chrono::milliseconds timeout) {
+    if (run.status) return run.status;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int wait_status = 0;
+        pid_t ended = waitpid(run.pid, &wait_status, WNOHANG);
+        if (ended == run.pid) {
+            run.status = status_of(wait_status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &wait_status, 0);
+            run.status = status_of(wait_status);
+            wait_until_quiet(run);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    wait_until_quiet(run);
+    return run.status;
+}
+
+bool still_running(DoorRun& run) {
+    if (run.status) return false;
+    int wait_status = 0;
+    if (waitpid(run.pid, &wait_status, WNOHANG) != run.pid) return true;
+    run.status = status_of(wait_status);
+    return false;
+}
+
+std::string local_bytes(DoorRun& run) {
+    std::lock_guard lock(run.mutex);
+    return run.local;
+}
+
+std::string remote_bytes(DoorRun& run) {
+    std::lock_guard lock(run.mutex);
+    return run.remote;
+}
+
+std::string printable(std::string_view bytes) {
+    std::string shown;
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            shown += code;
+        }
+    }
+    return shown;
+}

@@ -1,0 +1,57 @@
+#include "tests/support/door_texts.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "host/cp437.h"
+
+namespace {
+
+constexpr std::string_view status_attribute = "\x1b[0;30;47m";  // 112, black on light grey
+constexpr std::string_view normal_attribute = "\x1b[0;37;40m";  // 7, light grey on black
+constexpr std::string_view mark_attribute = "\x1b[0;1;37;44m";  // 31, white on blue
+constexpr std::string_view closing_start = "\x1b[1;1H FILEWARDEN vers. 3.0F - ";
+constexpr std::string_view closing_mark = "\xC4\xC4\xC5\xC4\xC4";  // ──┼──
+
+const auto aged_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+
+}  // namespace
+
+std::string status_lines_bytes(std::string_view name, unsigned level, int baud, int time_left) {
+    std::string bytes(status_attribute);
+    bytes += "\x1b[23;1H";
+    bytes += " [ F1 ] Back to BBS     [ F2 ] That's it for today    [ F3 ] It's over for you..";
+    char line[128];
+    std::snprintf(line, sizeof line, " Name: %-34s- Level: %-5u - Bd: %4d- Time: %-5d ",
+                  std::string(name).c_str(), level, baud, time_left);
+    bytes += line;
+    bytes += normal_attribute;
+    return bytes;
+}
+
+std::string closing_line_fault(std::string_view bytes, ScreenBytes kind) {
+    if (!bytes.starts_with(closing_start)) return "does not begin with the cursor at row 1 and the version";
+    std::string mark = std::string(mark_attribute) + std::string(closing_mark) + std::string(normal_attribute);
+    if (kind == ScreenBytes::utf8) mark = cp437_to_utf8(mark);
+    std::size_t at = bytes.find(mark, closing_start.size());
+    if (at == std::string_view::npos) return "has no ──┼── in white on blue, back to light grey";
+    for (char c : bytes.substr(closing_start.size(), at - closing_start.size())) {
+        if (static_cast<unsigned char>(c) < 32) return "has a control byte in its sign-off";
+    }
+    std::string_view end = bytes.substr(at + mark.size());
+    if (!end.empty() && end != "\n" && end != "\r\n") return "goes on after the mark";
+    return "";
+}
+
+std::string before_last(std::string_view bytes, std::string_view marker) {
+    std::size_t at = bytes.rfind(marker);
+    return std::string(at == std::string_view::npos ? bytes : bytes.substr(0, at));
+}
+
+void age_file(const std::filesystem::path& path) {
+    std::filesystem::last_write_time(path, aged_time);
+}
+
+bool written_since_aged(const std::filesystem::path& path) {
+    return std::filesystem::last_write_time(path) > aged_time + std::chrono::hours(1);
+}

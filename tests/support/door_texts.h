@@ -1,0 +1,26 @@
+// What the door writes, as the operator's console and the caller's line receive it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tests/support/screen.h"
+
+constexpr std::string_view console_clear_bytes = "\x1b[2J\x1b[H";  // the first bytes on the local screen
+constexpr std::string_view exit_clear_bytes = "\x1b[0m\x1b[2J";    // both screens cleared before the closing line
+constexpr std::string_view any_key_prompt = "Press ANY KEY to continue";
+constexpr std::string_view prompt_cleared = "\x1b[5H\x1b[K";       // a wait for a key has ended
+
+// The operator's two status lines as written to the console, attributes and all.
+std::string status_lines_bytes(std::string_view name, unsigned level, int baud, int time_left);
+
+// Empty when bytes are the closing line (from the cursor's move to row 1 on), else what is wrong.
+std::string closing_line_fault(std::string_view bytes, ScreenBytes kind);
+
+// The bytes before the last occurrence of marker; all of them when it does not occur.
+std::string before_last(std::string_view bytes, std::string_view marker);
+
+// Gives a file an old time stamp, so a later write to it shows.
+void age_file(const std::filesystem::path& path);
+bool written_since_aged(const std::filesystem::path& path);  // true when the file was written after age_file

@@ -1,0 +1,41 @@
+// A captured byte stream rendered on a terminal emulator of 80 by 25 cells,
+// to read what the operator or the caller sees where they see it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int screen_rows = 25;
+constexpr int screen_columns = 80;
+
+// How the captured bytes encode their characters.
+enum class ScreenBytes {
+    cp437,  // the door's own bytes: the caller's line, or the console under a locale that is not UTF-8
+    utf8,   // the console under a UTF-8 locale
+};
+
+struct ScreenCell {
+    std::string text = " ";  // the character as UTF-8, a blank for an empty cell
+    int foreground = -1;     // colour index 0-15, -1 for the terminal's default
+    int background = -1;     // colour index 0-15, -1 for the terminal's default
+    bool bold = false;
+    bool blink = false;
+};
+
+struct Screen {
+    std::vector<std::vector<ScreenCell>> cells;  // [row - 1][column - 1]
+    int cursor_row = 1;
+    int cursor_column = 1;
+};
+
+// The screen after the bytes, from a cleared terminal; the alternate screen is honoured.
+Screen render_screen(std::string_view bytes, ScreenBytes kind);
+
+std::string row_text(const Screen& screen, int row);                          // the row, trailing blanks dropped
+std::string text_at(const Screen& screen, int row, int column, int length);  // length cells from (row, column)
+std::string cell_text(const Screen& screen, int row, int column);            // one cell's character as UTF-8
+const ScreenCell& cell_at(const Screen& screen, int row, int column);        // one cell with its attributes
+
+// The screen as 25 numbered lines, for failure messages.
+std::string screen_dump(const Screen& screen);
