@@ -1,0 +1,81 @@
+#include "bbsfiles/bbs_config.h"
+
+#include <gtest/gtest.h>
+
+#include "door/call_state.h"
+#include "door/door_exits.h"
+#include "host/binary_files.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/board_writer.h"
+
+namespace {
+
+struct ConfigFixture : ::testing::Test {
+    TempDir board;
+    ChangeDir in_board{board.path};
+    void SetUp() override { reset_call_state(); }
+    void write_config(const BoardConfig& config) { write_bytes(board / "CONFIG.RA", config_ra(config)); }
+};
+
+TEST_F(ConfigFixture, ReadsTheBoardsPathsNamesTimeoutAndStyle) {
+    BoardConfig config;
+    config.sys_path = "C:\\RA";
+    config.sysop_name = "Ada Sysop";
+    config.log_path = "C:\\RA\\RA.LOG";
+    config.idle_timeout = -2;
+    config.log_style = 1;
+    write_config(config);
+    read_config();
+    EXPECT_EQ(call.sys_path, "C:\\RA\\");
+    EXPECT_EQ(call.sysop_name, "Ada Sysop");
+    EXPECT_EQ(call.log_path, "C:\\RA\\RA.LOG");
+    EXPECT_EQ(call.idle_timeout, -2);
+    EXPECT_EQ(call.log_style, 1);
+}
+
+TEST_F(ConfigFixture, CompletesTheSystemDirectoryOnlyWhenItLacksASeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\RA\\", "C:\\RA\\"}, {"C:\\RA", "C:\\RA\\"}, {"", "\\"}, {"/srv/ra/", "/srv/ra/"}};
+    for (auto [stored, expected] : cases) {
+        BoardConfig config;
+        config.sys_path = stored;
+        config.log_style = 2;  // only 1 selects the second style
+        write_config(config);
+        read_config();
+        EXPECT_EQ(call.sys_path, expected);
+        EXPECT_EQ(call.log_style, 0);
+    }
+}
+
+TEST_F(ConfigFixture, FindsTheFileWhateverItsCaseOnDisk) {
+    BoardConfig config;
+    config.sysop_name = "Lower Case";
+    write_bytes(board / "config.ra", config_ra(config));
+    read_config();
+    EXPECT_EQ(call.sysop_name, "Lower Case");
+}
+
+TEST_F(ConfigFixture, AMissingOrShortConfigurationEndsTheDoorWithItsMessage) {
+    for (bool present : {false, true}) {
+        if (present) {
+            BoardBytes bytes = config_ra(BoardConfig{});
+            bytes.resize(config_ra_least_bytes - 1);
+            write_bytes(board / "CONFIG.RA", bytes);
+        }
+        StdoutCapture screen;
+        EXPECT_THROW(read_config(), FatalEnd);
+        EXPECT_EQ(screen.text(), "\nUnable to read CONFIG.RA\n\n");
+    }
+}
+
+TEST(ReadPstring, StopsWhereTheFileEnds) {
+    TempDir dir;
+    write_file(dir / "P.BIN", std::string("\x05" "ab", 3));
+    FileHandle file(std::fopen((dir / "P.BIN").c_str(), "rb"));
+    EXPECT_EQ(read_pstring(file.get(), 0), "ab");
+    EXPECT_EQ(read_pstring(file.get(), 1), "b");  // length byte "a" = 97, only "b" behind it
+    EXPECT_EQ(read_pstring(file.get(), 10), "");  // past the end
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "door/remote_console.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "door/call_state.h"
+#include "door/door_exits.h"
+#include "host/clock.h"
+#include "host/keyboard.h"
+#include "host/serial_line.h"
+#include "host/signals.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A caller on a UNIX socket named COM1 in the board directory.
+struct SocketCaller : ::testing::Test {
+    TempDir board;
+    ChangeDir in_board{board.path};
+    int listener = -1;
+    int caller = -1;
+
+    void SetUp() override {
+        reset_call_state();
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "COM1");
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        call.baud = 2400;
+        open_port();
+        ASSERT_EQ(call.baud, 2400);
+        caller = accept(listener, nullptr, nullptr);
+        ASSERT_GE(caller, 0);
+    }
+    void TearDown() override {
+        close_port();
+        if (caller >= 0) close(caller);
+        close(listener);
+    }
+    // Everything the caller has received so far; the socket takes few one-byte sends unread,
+    // so the caller reads while the door sends.
+    std::string received() {
+        std::string bytes;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{caller, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) break;
+            ssize_t got = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+};
+
+TEST_F(SocketCaller, ALongTextIsShownAndSentWhole) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += static_cast<char>(1 + i % 255);
+    text += "100%";
+    StdoutCapture screen;
+    std::string got;
+    std::thread reader([&] { got = received(); });
+    remote_printf("%s|%d", text.c_str(), 42);
+    reader.join();
+    EXPECT_EQ(screen.text(), text + "|42");
+    EXPECT_EQ(got, text + "|42");
+}
+
+TEST_F(SocketCaller, RepeatCharSendsTheCountAndNothingForZeroOrLess) {
+    StdoutCapture screen;
+    repeat_char(205, 76);
+    repeat_char('x', 0);
+    repeat_char('x', -3);
+    EXPECT_EQ(received(), std::string(76, '\xCD'));
+    EXPECT_EQ(screen.text(), std::string(76, '\xCD'));
+}
+
+TEST_F(SocketCaller, ALostCarrierStopsTheCallersCopyButNotTheLocalOne) {
+    StdoutCapture screen;
+    remote_printf("before");
+    EXPECT_EQ(received(), "before");
+    close(caller);
+    caller = -1;
+    remote_printf("after the caller hung up");
+    EXPECT_EQ(call.baud, 0);
+    EXPECT_EQ(screen.text(), "beforeafter the caller hung up");
+}
+
+TEST_F(SocketCaller, TheCallersKeysArriveWithBitSevenCleared) {
+    ASSERT_EQ(send(caller, "a\xE2\x00", 3, 0), 3);
+    usleep(20'000);
+    EXPECT_EQ(poll_remote_key(), 'a');
+    EXPECT_EQ(poll_remote_key(), 0x62);
+    EXPECT_EQ(poll_remote_key(), 0);  // a received 0 is no key
+    EXPECT_EQ(poll_remote_key(), 0);
+}
+
+TEST_F(SocketCaller, PollingTheKeysOfAGoneCallerLeavesTheCall) {
+    close(caller);
+    caller = -1;
+    set_fake_time(1000);
+    call.started_at = call.wait_started_at = clock_now();
+    call.idle_timeout = 100;
+    call.door_time_limit = 100;
+    EXPECT_THROW(poll_keys(), LeaveCall);
+}
+
+struct Timeouts : ::testing::Test {
+    void SetUp() override {
+        reset_call_state();
+        signals_reset();
+        set_fake_time(5000);
+        call.started_at = clock_now();
+        call.wait_started_at = clock_now();
+    }
+};
+
+TEST_F(Timeouts, TheIdleTimeoutAsksForStrictlyMoreSeconds) {
+    call.idle_timeout = 10;
+    call.door_time_limit = 1000;
+    advance_fake_time(10);
+    EXPECT_NO_THROW(check_timeouts());
+    EXPECT_EQ(call.polled_at.seconds, 5010);
+    advance_fake_time(1);
+    EXPECT_THROW(check_timeouts(), LeaveCall);
+}
+
+TEST_F(Timeouts, AnIdleTimeoutOfZeroEndsTheWaitOnceTheSecondMoves) {
+    call.idle_timeout = 0;
+    call.door_time_limit = 1000;
+    EXPECT_NO_THROW(check_timeouts());
+    advance_fake_time(1);
+    EXPECT_THROW(check_timeouts(), LeaveCall);
+}
+
+TEST_F(Timeouts, TheDoorsTimeCountsFromTheStartOfTheProgram) {
+    call.idle_timeout = 30;
+    call.door_time_limit = 55;  // T1
+    for (int second = 0; second < 55; second += 5) {
+        advance_fake_time(5);
+        call.wait_started_at = clock_now();  // each wait starts anew
+        EXPECT_NO_THROW(check_timeouts());
+    }
+    advance_fake_time(1);
+    call.wait_started_at = clock_now();
+    EXPECT_THROW(check_timeouts(), LeaveCall);
+}
+
+TEST_F(Timeouts, ANegativeIdleTimeoutEndsAtTheFirstPoll) {
+    call.idle_timeout = -1;
+    call.door_time_limit = 1000;
+    EXPECT_THROW(check_timeouts(), LeaveCall);
+}
+
+TEST_F(Timeouts, ATerminationSignalEndsTheCallAtTheNextPoll) {
+    signals_install();
+    call.idle_timeout = 100;
+    call.door_time_limit = 100;
+    EXPECT_NO_THROW(check_timeouts());
+    raise(SIGTERM);
+    EXPECT_THROW(check_timeouts(), LeaveCall);
+    signals_reset();
+}
+
+// The operator's keyboard: a pipe in place of standard input.
+struct OperatorKeys : ::testing::Test {
+    int saved_stdin = -1;
+    int keys = -1;
+    void SetUp() override {
+        reset_call_state();
+        signals_reset();
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        saved_stdin = dup(0);
+        dup2(ends[0], 0);
+        close(ends[0]);
+        keys = ends[1];
+        keyboard_open();
+        set_fake_time(100);
+        call.started_at = call.wait_started_at = clock_now();
+        call.idle_timeout = 100;
+        call.door_time_limit = 100;
+        call.security = 50;
+        call.minutes_used = 20;
+        call.baud = 0;
+    }
+    void TearDown() override {
+        keyboard_close();
+        close(keys);
+        dup2(saved_stdin, 0);
+        close(saved_stdin);
+    }
+    // Types the bytes and polls once; true when the poll left the call.
+    bool type_and_poll(std::string_view bytes) {
+        EXPECT_EQ(write(keys, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        try {
+            poll_keys();
+        } catch (const LeaveCall&) {
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(OperatorKeys, FunctionKeysEndTheCallOutsideTheUploadCheck) {
+    struct Case {
+        const char* key;
+        std::uint16_t minutes_used;
+        std::uint16_t security;
+    };
+    for (Case c : {Case{"\x1bOP", 20, 50}, Case{"\x1b[12~", 1000, 50}, Case{"\x1b[[C", 1000, 0}}) {
+        SCOPED_TRACE(c.key + 1);
+        call.minutes_used = 20;
+        call.security = 50;
+        EXPECT_TRUE(type_and_poll(c.key));
+        EXPECT_EQ(call.minutes_used, c.minutes_used);
+        EXPECT_EQ(call.security, c.security);
+    }
+}
+
+TEST_F(OperatorKeys, InTheUploadCheckF1IsIgnoredAndF2OrF3OnlyDropTheCaller) {
+    call.upload_mode = 1;
+    call.baud = 9600;
+    auto press = [&](std::string_view key) {
+        EXPECT_EQ(write(keys, key.data(), key.size()), static_cast<ssize_t>(key.size()));
+        ASSERT_TRUE(local_key_waiting());
+        EXPECT_EQ(poll_local_key(), 0);
+    };
+    press("\x1b[11~");
+    EXPECT_EQ(call.minutes_used, 20);
+    EXPECT_EQ(call.baud, 9600);
+    press("\x1bOQ");
+    EXPECT_EQ(call.minutes_used, 1000);
+    EXPECT_EQ(call.security, 50);
+    EXPECT_EQ(call.baud, 0);
+    call.baud = 9600;
+    press("\x1b[[C");
+    EXPECT_EQ(call.security, 0);
+    EXPECT_EQ(call.baud, 0);
+}
+
+TEST_F(OperatorKeys, PlainAndOtherExtendedKeysComeBackOrDoNothing) {
+    EXPECT_FALSE(type_and_poll("k"));
+    EXPECT_EQ(call.last_key, 'k');
+    EXPECT_FALSE(type_and_poll("\x1b[A"));  // an arrow
+    EXPECT_EQ(call.last_key, 0);
+    EXPECT_EQ(call.minutes_used, 20);
+}
+
+}  // namespace
