@@ -46,6 +46,8 @@ struct JobCase {
     std::string title;  // as the screen shows it
 };
 
+void PrintTo(const JobCase& tested, std::ostream* out) { *out << tested.name; }
+
 class JobTitle : public ::testing::TestWithParam<JobCase> {};
 
 // The switch further left decides the job; the letters count in either case.
@@ -74,6 +76,8 @@ struct EndCase {
     std::string name;
     std::vector<std::string> args;
 };
+
+void PrintTo(const EndCase& tested, std::ostream* out) { *out << tested.name; }
 
 class EndsAtOnce : public ::testing::TestWithParam<EndCase> {};
 

@@ -211,6 +211,10 @@ void wait_until_quiet(DoorRun& run) {
 
 }  // namespace
 
+void PrintTo(CallerLine line, std::ostream* out) {
+    *out << (line == CallerLine::none ? "no line" : line == CallerLine::pty ? "pty" : line == CallerLine::socket ? "socket" : "given");
+}
+
 void start_door(DoorRun& run, DoorOptions options) {
     run.options = std::move(options);
     if (pipe2(run.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ enum class CallerLine {
     socket,  // COMn is a UNIX socket the test listens on
     given,   // the test set up COMn itself and hands over its connected end of the line
 };
+
+void PrintTo(CallerLine line, std::ostream* out);  // the kind's name, in test names
 
 struct DoorOptions {
     std::filesystem::path board;          // the door's current directory, the BBS's exchange directory
