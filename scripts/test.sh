@@ -6,10 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
-options=()
+options=(-DFILEWARDEN_SANITIZE=OFF -DFILEWARDEN_TESTS=ON -DFILEWARDEN_BENCH=ON)
 if [[ "${1:-}" == "--sanitize" ]]; then
     build=build-sanitize
-    options=(-DFILEWARDEN_SANITIZE=ON -DFILEWARDEN_BENCH=OFF)
+    options=(-DFILEWARDEN_SANITIZE=ON -DFILEWARDEN_TESTS=ON -DFILEWARDEN_BENCH=OFF)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
