@@ -1,0 +1,128 @@
+// The operator's keys and the limits that end a wait: each ends the call through the exit
+// path, which writes the caller's counters back into EXITINFO.BBS.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/support/door_board.h"
+#include "tests/support/door_run.h"
+#include "tests/support/door_texts.h"
+#include "tests/support/screen.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr std::string_view second_chart_heading = "All categories - Any Privileges";
+
+// Every byte of after equals before, but the ones given, which hold the values given.
+void expect_only_changes(const Bytes& before, const Bytes& after, const std::map<std::size_t, std::uint8_t>& changes) {
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t at = 0; at < before.size(); ++at) {
+        auto changed = changes.find(at);
+        std::uint8_t expected = changed == changes.end() ? before[at] : changed->second;
+        EXPECT_EQ(int{after[at]}, int{expected}) << "EXITINFO.BBS byte " << at;
+    }
+}
+
+// The exit path ended the call: the pause done, both screens cleared, the closing line shown.
+void expect_closing(DoorRun& run) {
+    std::string local = local_bytes(run);
+    std::size_t clear = local.rfind(exit_clear_bytes);
+    ASSERT_NE(clear, std::string::npos) << printable(local);
+    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()), ScreenBytes::cp437), "")
+        << printable(local);
+}
+
+}  // namespace
+
+struct KeyCase {
+    std::string name;
+    std::string keys;                              // as the operator's terminal sends them
+    std::map<std::size_t, std::uint8_t> changes;   // EXITINFO.BBS bytes after the call
+};
+
+void PrintTo(const KeyCase& tested, std::ostream* out) { *out << tested.name; }
+
+class FunctionKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(FunctionKey, EndsTheComparisonAndWritesTheCountersBack) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    age_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"T30", "S"}});
+    ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
+    send_local(run, GetParam().keys);
+    ASSERT_EQ(wait_exit(run), 0);
+
+    EXPECT_EQ(local_bytes(run).find(second_chart_heading), std::string::npos) << "the job went on";
+    expect_closing(run);
+    EXPECT_TRUE(written_since_aged(board / "EXITINFO.BBS"));
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), GetParam().changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OperatorKeys, FunctionKey,
+    ::testing::Values(KeyCase{"F1BackToTheBbs", "\x1bOP", {}},
+                      KeyCase{"F2ThatsItForToday", "\x1bOQ", {{387, 1000 & 0xFF}, {388, 1000 >> 8}}},
+                      KeyCase{"F2AsAVt220Sends", "\x1b[12~", {{387, 1000 & 0xFF}, {388, 1000 >> 8}}},
+                      KeyCase{"F3ItsOverForYou", "\x1bOR", {{373, 0}, {374, 0}, {387, 1000 & 0xFF}, {388, 1000 >> 8}}}),
+    [](const ::testing::TestParamInfo<KeyCase>& each) { return each.param.name; });
+
+TEST(OperatorKeys, AnArrowKeyLeavesTheWaitGoingOn) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"T30", "S"}});
+    ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
+    send_local(run, "\x1b[A");
+    EXPECT_FALSE(wait_for_local(run, prompt_cleared, 1500ms)) << printable(local_bytes(run));
+    EXPECT_TRUE(still_running(run));
+    send_local(run, "x");
+    EXPECT_TRUE(wait_for_local(run, second_chart_heading)) << printable(local_bytes(run));
+    send_local(run, "\x1bOP");
+    EXPECT_EQ(wait_exit(run), 0);
+}
+
+TEST(WaitLimits, TheIdleTimeoutEndsTheCallThroughTheExitPath) {
+    TempDir board;
+    BoardFiles files = typical_board();
+    files.config.idle_timeout = 2;
+    write_board(board.path, files);
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    age_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"T30", "S"}});
+    ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
+    ASSERT_EQ(wait_exit(run, 20s), 0) << "the door did not end by itself";
+
+    EXPECT_EQ(local_bytes(run).find(second_chart_heading), std::string::npos);
+    expect_closing(run);
+    EXPECT_TRUE(written_since_aged(board / "EXITINFO.BBS"));
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {});
+}
+
+class CarrierLoss : public ::testing::TestWithParam<CallerLine> {};
+
+TEST_P(CarrierLoss, EndsTheCallThroughTheExitPathWhenTheCallerHangsUp) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    age_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"B2400", "T30", "S"}, .line = GetParam()});
+    ASSERT_TRUE(wait_for_remote(run, any_key_prompt)) << printable(remote_bytes(run));
+    hang_up(run);
+    ASSERT_EQ(wait_exit(run, 20s), 0) << "the door did not notice the caller was gone";
+
+    EXPECT_EQ(local_bytes(run).find(second_chart_heading), std::string::npos);
+    expect_closing(run);
+    EXPECT_TRUE(written_since_aged(board / "EXITINFO.BBS"));
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitLimits, CarrierLoss, ::testing::Values(CallerLine::pty, CallerLine::socket),
+                         [](const ::testing::TestParamInfo<CallerLine>& each) {
+                             return each.param == CallerLine::pty ? "PseudoTerminal" : "UnixSocket";
+                         });
