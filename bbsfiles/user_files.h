@@ -13,6 +13,7 @@ constexpr std::size_t user_record_bytes = 158;
 struct UserRecord {
     std::array<std::uint8_t, user_record_bytes> bytes{};
 };
+static_assert(sizeof(UserRecord) == user_record_bytes);
 
 // The counters of one record that the comparison looks at.
 struct UserCounters {
