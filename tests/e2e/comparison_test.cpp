@@ -12,26 +12,32 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> labels = {" # Calls    :", " # Upload   :", " Kb Upload  :",
-                                                    " # Download :", " Kb Download:", "# Msg Posted:"};
+constexpr std::array<std::string_view, 6> labels = {
+    " # Calls    :", " # Upload   :", " Kb Upload  :",
+    " # Download :", " Kb Download:", "# Msg Posted:"};
 using Bars = std::array<int, 6>;  // the lengths on rows 8 to 13
 
-std::string bar(int filled) { return repeated("►", filled) + repeated("░", 60 - filled); }
+std::string bar(int filled) {
+    return repeated("►", filled) + repeated("░", 60 - filled);
+}
 
 // Checks the six labels and bars of a chart on the screen.
 void expect_chart(const Screen& screen, const Bars& lengths, std::string_view which) {
     for (int i = 0; i < 6; ++i) {
         int row = 8 + i;
-        EXPECT_EQ(text_at(screen, row, 4, 13), labels[static_cast<std::size_t>(i)]) << which << " row " << row;
+        EXPECT_EQ(text_at(screen, row, 4, 13), labels[static_cast<std::size_t>(i)])
+            << which << " row " << row;
         EXPECT_EQ(text_at(screen, row, 18, 60), bar(lengths[static_cast<std::size_t>(i)]))
-            << which << " row " << row << "\n" << screen_dump(screen);
+            << which << " row " << row << "\n"
+            << screen_dump(screen);
         EXPECT_EQ(cell_text(screen, row, 78), " ");
         EXPECT_EQ(cell_text(screen, row, 79), "║");
     }
 }
 
-UserFields user(std::string name, std::uint16_t security, std::uint16_t calls, std::uint16_t uploads,
-                std::uint16_t upload_kb, std::uint16_t downloads, std::uint16_t download_kb, std::uint16_t msgs) {
+UserFields user(std::string name, std::uint16_t security, std::uint16_t calls,
+                std::uint16_t uploads, std::uint16_t upload_kb, std::uint16_t downloads,
+                std::uint16_t download_kb, std::uint16_t msgs) {
     UserFields fields;
     fields.name = std::move(name);
     fields.security = security;
@@ -85,7 +91,8 @@ TEST(Comparison, DrawsEachBarAsTheCallersShareOfTheBestOfTheLevelThenOfAll) {
     Charts charts = run_both_charts(run, board.path);
 
     expect_chart(charts.same_level, {60, 17, 7, 0, 60, 60}, "same level");
-    EXPECT_EQ(text_at(charts.same_level, 4, 9, 58), "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»");
+    EXPECT_EQ(text_at(charts.same_level, 4, 9, 58),
+              "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»");
     expect_chart(charts.overall, {15, 1, 6, 0, 30, 18}, "overall");
     EXPECT_EQ(text_at(charts.overall, 4, 9, 67),
               "HOW YOU COMPARE WITH OTHERS  «« All categories - Any Privileges  »»")
@@ -93,8 +100,10 @@ TEST(Comparison, DrawsEachBarAsTheCallersShareOfTheBestOfTheLevelThenOfAll) {
     EXPECT_EQ(text_at(charts.overall, 4, 76, 5), "     ");
 
     const ScreenCell& bar_cell = cell_at(charts.overall, 8, 18);
-    EXPECT_TRUE(bar_cell.bold && bar_cell.foreground == 3 && bar_cell.background == 4) << "yellow on blue";
-    EXPECT_EQ(cell_at(charts.overall, 4, 41).background, -1) << "the heading in the attributes the wait left";
+    EXPECT_TRUE(bar_cell.bold && bar_cell.foreground == 3 && bar_cell.background == 4)
+        << "yellow on blue";
+    EXPECT_EQ(cell_at(charts.overall, 4, 41).background, -1)
+        << "the heading in the attributes the wait left";
 }
 
 struct EmptyCase {
@@ -102,7 +111,9 @@ struct EmptyCase {
     Bytes users_bbs;
 };
 
-void PrintTo(const EmptyCase& tested, std::ostream* out) { *out << tested.name; }
+void PrintTo(const EmptyCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class UserFileWithoutRecords : public ::testing::TestWithParam<EmptyCase> {};
 
@@ -122,13 +133,17 @@ TEST_P(UserFileWithoutRecords, ShowsTheCallersOwnCountersInBothCharts) {
 
 // A record cut short is no record, however large the counters its bytes hold.
 Bytes partial_record() {
-    BoardBytes record = users_bbs({user("Big Uploader", 50, 60000, 60000, 60000, 60000, 60000, 60000)});
+    BoardBytes record =
+        users_bbs({user("Big Uploader", 50, 60000, 60000, 60000, 60000, 60000, 60000)});
     return Bytes(record.begin(), record.begin() + 150);
 }
 
 INSTANTIATE_TEST_SUITE_P(Comparison, UserFileWithoutRecords,
-                         ::testing::Values(EmptyCase{"EmptyFile", {}}, EmptyCase{"OnlyAPartialRecord", partial_record()}),
-                         [](const ::testing::TestParamInfo<EmptyCase>& each) { return each.param.name; });
+                         ::testing::Values(EmptyCase{"EmptyFile", {}},
+                                           EmptyCase{"OnlyAPartialRecord", partial_record()}),
+                         [](const ::testing::TestParamInfo<EmptyCase>& each) {
+                             return each.param.name;
+                         });
 
 TEST(Comparison, WithoutAUserFileLeavesTheLabelsAndEndsThroughTheExitPath) {
     TempDir board;
@@ -146,12 +161,15 @@ TEST(Comparison, WithoutAUserFileLeavesTheLabelsAndEndsThroughTheExitPath) {
     Screen before_exit = render_screen(before_last(local, exit_clear_bytes), ScreenBytes::utf8);
     for (int i = 0; i < 6; ++i) {
         int row = 8 + i;
-        EXPECT_EQ(text_at(before_exit, row, 4, 13), labels[static_cast<std::size_t>(i)]) << screen_dump(before_exit);
+        EXPECT_EQ(text_at(before_exit, row, 4, 13), labels[static_cast<std::size_t>(i)])
+            << screen_dump(before_exit);
         EXPECT_EQ(text_at(before_exit, row, 17, 62), std::string(62, ' ')) << "row " << row;
     }
     std::size_t clear = local.rfind(exit_clear_bytes);
     ASSERT_NE(clear, std::string::npos);
-    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()), ScreenBytes::utf8), "");
+    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()),
+                                 ScreenBytes::utf8),
+              "");
     EXPECT_GE(took, 4500ms) << "the closing pause of 5 seconds";
 }
 
@@ -168,7 +186,8 @@ TEST(Comparison, FindsTheBestUsersInAUserFileOfAHundredThousandRecords) {
     users[99'998] = user("Best Peer", 50, 20, 30, 200, 10, 100, 6);
     users[99'999] = user("Best Of All", 10, 40, 60, 400, 20, 200, 12);
     write_bytes(users_bbs_path(board.path), users_bbs(users));
-    ASSERT_EQ(std::filesystem::file_size(users_bbs_path(board.path)), record_count * user_record_size);
+    ASSERT_EQ(std::filesystem::file_size(users_bbs_path(board.path)),
+              record_count * user_record_size);
     DoorRun run;
     Charts charts = run_both_charts(run, board.path);
 

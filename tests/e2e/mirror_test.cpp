@@ -18,20 +18,23 @@ struct LocalParts {
     std::string closing;  // after the exit path's clear
 };
 
-// Splits the local capture around the known status lines; fails the test when they are not there once.
+// Splits the local capture around the known status lines; fails the test when they are not there
+// once.
 LocalParts split_local(const std::string& local, const std::string& status) {
     LocalParts parts;
     EXPECT_TRUE(local.starts_with(console_clear_bytes)) << printable(local);
     std::size_t status_at = local.find(status);
-    EXPECT_NE(status_at, std::string::npos) << "status lines " << printable(status) << "\nin " << printable(local);
+    EXPECT_NE(status_at, std::string::npos)
+        << "status lines " << printable(status) << "\nin " << printable(local);
     EXPECT_EQ(local.find(status, status_at + 1), std::string::npos);
     if (status_at == std::string::npos) return parts;
     std::size_t closing_at = local.rfind(exit_clear_bytes);
     EXPECT_NE(closing_at, std::string::npos);
     if (closing_at == std::string::npos || closing_at < status_at) return parts;
     closing_at += exit_clear_bytes.size();
-    parts.shared = local.substr(console_clear_bytes.size(), status_at - console_clear_bytes.size()) +
-                   local.substr(status_at + status.size(), closing_at - status_at - status.size());
+    parts.shared =
+        local.substr(console_clear_bytes.size(), status_at - console_clear_bytes.size()) +
+        local.substr(status_at + status.size(), closing_at - status_at - status.size());
     parts.closing = local.substr(closing_at);
     return parts;
 }
@@ -54,15 +57,19 @@ TEST_P(LineMirror, SendsTheCallerEveryByteShownLocallyButTheStatusAndClosingLine
     TempDir board;
     write_board(board.path, typical_board());
     DoorRun run;
-    run_comparison(run, {.board = board.path, .args = {"B2400", "T30", "S"}, .line = GetParam(),
+    run_comparison(run, {.board = board.path,
+                         .args = {"B2400", "T30", "S"},
+                         .line = GetParam(),
                          .console_onlcr = false});
     std::string local = local_bytes(run);
     std::string remote = remote_bytes(run);
 
     LocalParts parts = split_local(local, status_lines_bytes("John Caller", 50, 2400, 45));
     EXPECT_EQ(printable(parts.shared), printable(remote));
-    EXPECT_EQ(closing_line_fault(parts.closing, ScreenBytes::cp437), "") << printable(parts.closing);
-    EXPECT_NE(remote.find("\x1b[7;2H\xC9\xCD\xCD"), std::string::npos) << "the frame's corner ╔ as 0xC9";
+    EXPECT_EQ(closing_line_fault(parts.closing, ScreenBytes::cp437), "")
+        << printable(parts.closing);
+    EXPECT_NE(remote.find("\x1b[7;2H\xC9\xCD\xCD"), std::string::npos)
+        << "the frame's corner ╔ as 0xC9";
     EXPECT_NE(remote.find("\x1b[8;18H\x10"), std::string::npos) << "a bar of ► as 0x10";
 }
 
@@ -75,8 +82,11 @@ TEST(ConsoleMirror, ShowsTheCallersBytesAsUtf8UnderAUtf8Locale) {
     TempDir board;
     write_board(board.path, typical_board());
     DoorRun run;
-    run_comparison(run, {.board = board.path, .args = {"B2400", "T30", "S"}, .locale = "C.UTF-8",
-                         .line = CallerLine::pty, .console_onlcr = false});
+    run_comparison(run, {.board = board.path,
+                         .args = {"B2400", "T30", "S"},
+                         .locale = "C.UTF-8",
+                         .line = CallerLine::pty,
+                         .console_onlcr = false});
     std::string local = local_bytes(run);
     std::string remote = remote_bytes(run);
 
@@ -84,7 +94,8 @@ TEST(ConsoleMirror, ShowsTheCallersBytesAsUtf8UnderAUtf8Locale) {
     EXPECT_EQ(printable(parts.shared), printable(cp437_to_utf8(remote)));
     EXPECT_EQ(closing_line_fault(parts.closing, ScreenBytes::utf8), "") << printable(parts.closing);
     EXPECT_NE(local.find("\x1b[7;2H╔══"), std::string::npos);
-    EXPECT_EQ(local.find('\xC9'), std::string::npos) << "a raw code-page-437 byte on a UTF-8 console";
+    EXPECT_EQ(local.find('\xC9'), std::string::npos)
+        << "a raw code-page-437 byte on a UTF-8 console";
 }
 
 // On the two screens, rows 1 to 22 are the same; rows 23 and 24 are the operator's alone.
@@ -92,7 +103,9 @@ TEST(ConsoleMirror, ShowsTheCallerTheOperatorsScreenWithoutTheStatusLines) {
     TempDir board;
     write_board(board.path, typical_board());
     DoorRun run;
-    start_door(run, {.board = board.path, .args = {"B2400", "T30", "S"}, .locale = "C.UTF-8",
+    start_door(run, {.board = board.path,
+                     .args = {"B2400", "T30", "S"},
+                     .locale = "C.UTF-8",
                      .line = CallerLine::pty});
     ASSERT_TRUE(wait_for_remote(run, any_key_prompt)) << printable(remote_bytes(run));
     ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
@@ -102,8 +115,10 @@ TEST(ConsoleMirror, ShowsTheCallerTheOperatorsScreenWithoutTheStatusLines) {
         EXPECT_EQ(row_text(caller_screen, row), row_text(operator_screen, row)) << "row " << row;
     }
     EXPECT_EQ(cell_text(caller_screen, 7, 2), "╔");
-    EXPECT_TRUE(row_text(operator_screen, 23).starts_with(" [ F1 ] Back to BBS")) << screen_dump(operator_screen);
-    EXPECT_TRUE(row_text(operator_screen, 24).starts_with(" Name: John Caller")) << screen_dump(operator_screen);
+    EXPECT_TRUE(row_text(operator_screen, 23).starts_with(" [ F1 ] Back to BBS"))
+        << screen_dump(operator_screen);
+    EXPECT_TRUE(row_text(operator_screen, 24).starts_with(" Name: John Caller"))
+        << screen_dump(operator_screen);
     EXPECT_EQ(row_text(caller_screen, 23), "");
     EXPECT_EQ(row_text(caller_screen, 24), "");
     send_local(run, "\x1bOP");

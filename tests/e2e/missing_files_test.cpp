@@ -8,12 +8,14 @@
 
 struct MissingCase {
     std::string name;
-    bool config = true;              // CONFIG.RA present
-    std::size_t exitinfo_size = 0;   // EXITINFO.BBS cut to this many bytes; 0: whole; npos: none
+    bool config = true;             // CONFIG.RA present
+    std::size_t exitinfo_size = 0;  // EXITINFO.BBS cut to this many bytes; 0: whole; npos: none
     std::string message;
 };
 
-void PrintTo(const MissingCase& tested, std::ostream* out) { *out << tested.name; }
+void PrintTo(const MissingCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class MissingFile : public ::testing::TestWithParam<MissingCase> {};
 
@@ -38,7 +40,9 @@ TEST_P(MissingFile, ShowsItsNameLocallyAndEndsWithoutTouchingTheCallersRecord) {
 
     DoorRun run;
     auto started = std::chrono::steady_clock::now();
-    start_door(run, {.board = board.path, .args = {"B2400", "T30", "S"}, .line = CallerLine::pty,
+    start_door(run, {.board = board.path,
+                     .args = {"B2400", "T30", "S"},
+                     .line = CallerLine::pty,
                      .console_onlcr = false});
     ASSERT_EQ(wait_exit(run), 0);
     auto took = std::chrono::steady_clock::now() - started;
@@ -47,7 +51,8 @@ TEST_P(MissingFile, ShowsItsNameLocallyAndEndsWithoutTouchingTheCallersRecord) {
     EXPECT_TRUE(local.ends_with(tested.message)) << printable(local);
     EXPECT_EQ(local.find(" FILEWARDEN vers. 3.0F - "), std::string::npos) << "a closing line";
     EXPECT_EQ(local.find("[ F1 ] Back to BBS"), std::string::npos) << "status lines";
-    EXPECT_EQ(remote_bytes(run).find("Unable to read"), std::string::npos) << printable(remote_bytes(run));
+    EXPECT_EQ(remote_bytes(run).find("Unable to read"), std::string::npos)
+        << printable(remote_bytes(run));
     EXPECT_LT(took, 4500ms) << "a closing pause";
     if (!before.empty()) {
         EXPECT_EQ(read_file(exitinfo_path), before);
@@ -59,8 +64,10 @@ TEST_P(MissingFile, ShowsItsNameLocallyAndEndsWithoutTouchingTheCallersRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     BbsFiles, MissingFile,
-    ::testing::Values(MissingCase{"NoConfig", false, 0, "\nUnable to read CONFIG.RA\n\n"},
-                      MissingCase{"NoConfigNorExitInfo", false, std::string::npos, "\nUnable to read CONFIG.RA\n\n"},
-                      MissingCase{"NoExitInfo", true, std::string::npos, "\nUnable to read EXITINFO.BBS\n\n"},
-                      MissingCase{"ExitInfoCutShort", true, 300, "\nUnable to read EXITINFO.BBS\n\n"}),
+    ::testing::Values(
+        MissingCase{"NoConfig", false, 0, "\nUnable to read CONFIG.RA\n\n"},
+        MissingCase{"NoConfigNorExitInfo", false, std::string::npos,
+                    "\nUnable to read CONFIG.RA\n\n"},
+        MissingCase{"NoExitInfo", true, std::string::npos, "\nUnable to read EXITINFO.BBS\n\n"},
+        MissingCase{"ExitInfoCutShort", true, 300, "\nUnable to read EXITINFO.BBS\n\n"}),
     [](const ::testing::TestParamInfo<MissingCase>& each) { return each.param.name; });

@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view second_chart_heading = "All categories - Any Privileges";
 
 // Every byte of after equals before, but the ones given, which hold the values given.
-void expect_only_changes(const Bytes& before, const Bytes& after, const std::map<std::size_t, std::uint8_t>& changes) {
+void expect_only_changes(const Bytes& before, const Bytes& after,
+                         const std::map<std::size_t, std::uint8_t>& changes) {
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t at = 0; at < before.size(); ++at) {
         auto changed = changes.find(at);
@@ -29,7 +30,9 @@ void expect_closing(DoorRun& run) {
     std::string local = local_bytes(run);
     std::size_t clear = local.rfind(exit_clear_bytes);
     ASSERT_NE(clear, std::string::npos) << printable(local);
-    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()), ScreenBytes::cp437), "")
+    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()),
+                                 ScreenBytes::cp437),
+              "")
         << printable(local);
 }
 
@@ -37,11 +40,13 @@ void expect_closing(DoorRun& run) {
 
 struct KeyCase {
     std::string name;
-    std::string keys;                              // as the operator's terminal sends them
-    std::map<std::size_t, std::uint8_t> changes;   // EXITINFO.BBS bytes after the call
+    std::string keys;                             // as the operator's terminal sends them
+    std::map<std::size_t, std::uint8_t> changes;  // EXITINFO.BBS bytes after the call
 };
 
-void PrintTo(const KeyCase& tested, std::ostream* out) { *out << tested.name; }
+void PrintTo(const KeyCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class FunctionKey : public ::testing::TestWithParam<KeyCase> {};
 
@@ -64,10 +69,13 @@ TEST_P(FunctionKey, EndsTheComparisonAndWritesTheCountersBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     OperatorKeys, FunctionKey,
-    ::testing::Values(KeyCase{"F1BackToTheBbs", "\x1bOP", {}},
-                      KeyCase{"F2ThatsItForToday", "\x1bOQ", {{387, 1000 & 0xFF}, {388, 1000 >> 8}}},
-                      KeyCase{"F2AsAVt220Sends", "\x1b[12~", {{387, 1000 & 0xFF}, {388, 1000 >> 8}}},
-                      KeyCase{"F3ItsOverForYou", "\x1bOR", {{373, 0}, {374, 0}, {387, 1000 & 0xFF}, {388, 1000 >> 8}}}),
+    ::testing::Values(
+        KeyCase{"F1BackToTheBbs", "\x1bOP", {}},
+        KeyCase{"F2ThatsItForToday", "\x1bOQ", {{387, 1000 & 0xFF}, {388, 1000 >> 8}}},
+        KeyCase{"F2AsAVt220Sends", "\x1b[12~", {{387, 1000 & 0xFF}, {388, 1000 >> 8}}},
+        KeyCase{"F3ItsOverForYou",
+                "\x1bOR",
+                {{373, 0}, {374, 0}, {387, 1000 & 0xFF}, {388, 1000 >> 8}}}),
     [](const ::testing::TestParamInfo<KeyCase>& each) { return each.param.name; });
 
 TEST(OperatorKeys, AnArrowKeyLeavesTheWaitGoingOn) {
@@ -122,7 +130,8 @@ TEST_P(CarrierLoss, EndsTheCallThroughTheExitPathWhenTheCallerHangsUp) {
     expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {});
 }
 
-INSTANTIATE_TEST_SUITE_P(WaitLimits, CarrierLoss, ::testing::Values(CallerLine::pty, CallerLine::socket),
+INSTANTIATE_TEST_SUITE_P(WaitLimits, CarrierLoss,
+                         ::testing::Values(CallerLine::pty, CallerLine::socket),
                          [](const ::testing::TestParamInfo<CallerLine>& each) {
                              return each.param == CallerLine::pty ? "PseudoTerminal" : "UnixSocket";
                          });

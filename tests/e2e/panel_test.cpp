@@ -1,4 +1,5 @@
-// The caller's statistics panel and the operator's status lines, where the BBS's files put their figures.
+// The caller's statistics panel and the operator's status lines, where the BBS's files put their
+// figures.
 #include <gtest/gtest.h>
 
 #include "tests/support/door_board.h"
@@ -15,14 +16,15 @@ struct Screens {
     Screen caller_screen;
 };
 
-Screens screens_at_first_wait(DoorRun& run, const std::filesystem::path& board, std::vector<std::string> args,
-                              CallerLine line) {
+Screens screens_at_first_wait(DoorRun& run, const std::filesystem::path& board,
+                              std::vector<std::string> args, CallerLine line) {
     start_door(run, {.board = board, .args = std::move(args), .line = line});
     EXPECT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
     if (line != CallerLine::none) {
         EXPECT_TRUE(wait_for_remote(run, any_key_prompt)) << printable(remote_bytes(run));
     }
-    return {render_screen(local_bytes(run), ScreenBytes::cp437), render_screen(remote_bytes(run), ScreenBytes::cp437)};
+    return {render_screen(local_bytes(run), ScreenBytes::cp437),
+            render_screen(remote_bytes(run), ScreenBytes::cp437)};
 }
 
 }  // namespace
@@ -37,10 +39,12 @@ TEST(StatisticsPanel, ShowsTheAllowanceUploadsAndAveragesAtTheirFixedPlaces) {
     files.caller->today_kb = 120;  // of the 300 that level 50 may take at 2400 a day
     write_board(board.path, files);
     DoorRun run;
-    Screens screens = screens_at_first_wait(run, board.path, {"B2400", "T30", "S"}, CallerLine::pty);
+    Screens screens =
+        screens_at_first_wait(run, board.path, {"B2400", "T30", "S"}, CallerLine::pty);
 
     for (const Screen* screen : {&screens.operator_screen, &screens.caller_screen}) {
-        EXPECT_EQ(text_at(*screen, 16, 52, 28), "Download allowed :   180Kb │") << screen_dump(*screen);
+        EXPECT_EQ(text_at(*screen, 16, 52, 28), "Download allowed :   180Kb │")
+            << screen_dump(*screen);
         EXPECT_EQ(text_at(*screen, 16, 71, 7), "  180Kb");
         EXPECT_EQ(text_at(*screen, 19, 40, 5), "    8");
         EXPECT_EQ(text_at(*screen, 19, 58, 5), " 2.25");
@@ -62,7 +66,8 @@ TEST(StatusLines, ShowTheTimeLeftTodayBelowZeroWhenTheCallerUsedMore) {
     Screens screens = screens_at_first_wait(run, board.path, {"T30", "S"}, CallerLine::none);
 
     const Screen& screen = screens.operator_screen;
-    EXPECT_EQ(row_text(screen, 23), " [ F1 ] Back to BBS     [ F2 ] That's it for today    [ F3 ] It's over for you..");
+    EXPECT_EQ(row_text(screen, 23),
+              " [ F1 ] Back to BBS     [ F2 ] That's it for today    [ F3 ] It's over for you..");
     EXPECT_EQ(text_at(screen, 24, 1, 80),
               " Name: John Caller                       - Level: 50    - Bd:    0- Time: -15   ")
         << screen_dump(screen);
@@ -80,7 +85,9 @@ struct LimitsCase {
     int time_left;                      // the status line's Time
 };
 
-void PrintTo(const LimitsCase& tested, std::ostream* out) { *out << tested.name; }
+void PrintTo(const LimitsCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class LimitsLineChoice : public ::testing::TestWithParam<LimitsCase> {};
 
@@ -96,11 +103,14 @@ TEST_P(LimitsLineChoice, TakesTheLastLineAtOrBelowTheCallersLevelAndTheFieldOfTh
     std::vector<LimitsLine> lines;
     for (std::uint16_t level : tested.levels) {
         auto base = static_cast<std::uint16_t>(level * 10);
-        lines.push_back({level, static_cast<std::int16_t>(level + 20),
-                         {static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2),
-                          static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 4),
-                          static_cast<std::uint16_t>(base + 5)},
-                         0, 0});
+        lines.push_back(
+            {level,
+             static_cast<std::int16_t>(level + 20),
+             {static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2),
+              static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 4),
+              static_cast<std::uint16_t>(base + 5)},
+             0,
+             0});
     }
     files.limits = lines;
     write_board(board.path, files);
@@ -108,7 +118,8 @@ TEST_P(LimitsLineChoice, TakesTheLastLineAtOrBelowTheCallersLevelAndTheFieldOfTh
     std::vector<std::string> args{"T30", "S"};
     if (tested.baud > 0) args.insert(args.begin(), "B" + std::to_string(tested.baud));
     DoorRun run;
-    Screens screens = screens_at_first_wait(run, board.path, args, tested.baud > 0 ? CallerLine::pty : CallerLine::none);
+    Screens screens = screens_at_first_wait(run, board.path, args,
+                                            tested.baud > 0 ? CallerLine::pty : CallerLine::none);
 
     char allowance[8];
     std::snprintf(allowance, sizeof allowance, "%5d", tested.allowance);

@@ -1,4 +1,5 @@
-// The command line as the BBS gives it: which port, which job, and the switches that end the call at once.
+// The command line as the BBS gives it: which port, which job, and the switches that end the call
+// at once.
 #include <gtest/gtest.h>
 
 #include "tests/support/door_board.h"
@@ -27,10 +28,13 @@ TEST(DoorSwitches, OpensThePortOfPAtTheSpeedOfBAndRunsTheJobOfS) {
     // A COM1 that is no line at all: a door that opened it would have no caller.
     write_file(board / "COM1", std::string_view("not a line"));
     DoorRun run;
-    start_door(run, {.board = board.path, .args = {"P2", "B2400", "T30", "S"}, .line = CallerLine::pty,
+    start_door(run, {.board = board.path,
+                     .args = {"P2", "B2400", "T30", "S"},
+                     .line = CallerLine::pty,
                      .line_name = "COM2"});
 
-    ASSERT_TRUE(wait_for_remote(run, "\x1b[8CHOW YOU COMPARE WITH OTHERS")) << printable(remote_bytes(run));
+    ASSERT_TRUE(wait_for_remote(run, "\x1b[8CHOW YOU COMPARE WITH OTHERS"))
+        << printable(remote_bytes(run));
     ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
     Screen operator_screen = render_screen(local_bytes(run), ScreenBytes::cp437);
     EXPECT_EQ(text_at(operator_screen, 24, 56, 11), " - Bd: 2400") << screen_dump(operator_screen);
@@ -46,7 +50,9 @@ struct JobCase {
     std::string title;  // as the screen shows it
 };
 
-void PrintTo(const JobCase& tested, std::ostream* out) { *out << tested.name; }
+void PrintTo(const JobCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class JobTitle : public ::testing::TestWithParam<JobCase> {};
 
@@ -58,7 +64,8 @@ TEST_P(JobTitle, ShowsTheTitleOfTheJobTheSwitchesChose) {
     start_door(run, {.board = board.path, .args = GetParam().args});
     ASSERT_TRUE(wait_for_local(run, frame_bottom_right)) << printable(local_bytes(run));
     Screen screen = render_screen(local_bytes(run), ScreenBytes::cp437);
-    EXPECT_EQ(row_text(screen, 4), std::string(static_cast<std::size_t>(GetParam().column - 1), ' ') + GetParam().title)
+    EXPECT_EQ(row_text(screen, 4),
+              std::string(static_cast<std::size_t>(GetParam().column - 1), ' ') + GetParam().title)
         << screen_dump(screen);
 }
 
@@ -66,10 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
     Switches, JobTitle,
     ::testing::Values(
         JobCase{"S", {"S", "T30"}, 9, "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»"},
-        JobCase{"LowerCaseS", {"s", "t30"}, 9, "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»"},
-        JobCase{"SLeftOfU", {"S", "U", "T30"}, 9, "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»"},
-        JobCase{"SlashUIgnored", {"/U", "S", "T30"}, 9, "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»"},
-        JobCase{"ULeftOfS", {"U", "S", "T30"}, 8, "VERIFICATION OF UPLOADS »» DUPLICATA - DESCRIPTION - UNWANTED ««"}),
+        JobCase{"LowerCaseS",
+                {"s", "t30"},
+                9,
+                "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»"},
+        JobCase{"SLeftOfU",
+                {"S", "U", "T30"},
+                9,
+                "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»"},
+        JobCase{"SlashUIgnored",
+                {"/U", "S", "T30"},
+                9,
+                "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»"},
+        JobCase{"ULeftOfS",
+                {"U", "S", "T30"},
+                8,
+                "VERIFICATION OF UPLOADS »» DUPLICATA - DESCRIPTION - UNWANTED ««"}),
     [](const ::testing::TestParamInfo<JobCase>& each) { return each.param.name; });
 
 struct EndCase {
@@ -77,7 +96,9 @@ struct EndCase {
     std::vector<std::string> args;
 };
 
-void PrintTo(const EndCase& tested, std::ostream* out) { *out << tested.name; }
+void PrintTo(const EndCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class EndsAtOnce : public ::testing::TestWithParam<EndCase> {};
 
@@ -94,13 +115,17 @@ TEST_P(EndsAtOnce, PausesAndShowsOnlyTheClosingLine) {
     std::string local = local_bytes(run);
     std::string prefix = std::string(console_clear_bytes) + std::string(exit_clear_bytes);
     ASSERT_TRUE(local.starts_with(prefix)) << printable(local);
-    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(prefix.size()), ScreenBytes::cp437), "")
+    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(prefix.size()), ScreenBytes::cp437),
+              "")
         << printable(local);
     EXPECT_GE(took, 4500ms) << "the closing pause of 5 seconds";
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, EndsAtOnce,
-                         ::testing::Values(EndCase{"SWithoutT", {"S"}}, EndCase{"SAndBWithoutT", {"B2400", "S"}},
+                         ::testing::Values(EndCase{"SWithoutT", {"S"}},
+                                           EndCase{"SAndBWithoutT", {"B2400", "S"}},
                                            EndCase{"EmptyD", {"D", "T30"}},
                                            EndCase{"DOfABackslashOnly", {"S", "D\\", "T30"}}),
-                         [](const ::testing::TestParamInfo<EndCase>& each) { return each.param.name; });
+                         [](const ::testing::TestParamInfo<EndCase>& each) {
+                             return each.param.name;
+                         });

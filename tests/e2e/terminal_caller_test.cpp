@@ -18,24 +18,30 @@ TEST(TerminalCaller, ReadsTheComparisonOverTcpAndEndsItsWaits) {
     ASSERT_EQ(fault, "");
 
     DoorRun run;
-    start_door(run, {.board = board.path, .args = {"B9600", "T30", "S"}, .line = CallerLine::given,
+    start_door(run, {.board = board.path,
+                     .args = {"B9600", "T30", "S"},
+                     .line = CallerLine::given,
                      .given_line = socat.client});
     socat.client = -1;
 
     ASSERT_TRUE(wait_for_remote(run, any_key_prompt)) << printable(remote_bytes(run));
     Screen caller_screen = render_screen(remote_bytes(run), ScreenBytes::cp437);
-    EXPECT_EQ(text_at(caller_screen, 4, 9, 27), "HOW YOU COMPARE WITH OTHERS") << screen_dump(caller_screen);
+    EXPECT_EQ(text_at(caller_screen, 4, 9, 27), "HOW YOU COMPARE WITH OTHERS")
+        << screen_dump(caller_screen);
     // 40 calls against the 80 of the best user of level 50.
-    EXPECT_EQ(text_at(caller_screen, 8, 18, 60), repeated("►", 30) + repeated("░", 30)) << screen_dump(caller_screen);
+    EXPECT_EQ(text_at(caller_screen, 8, 18, 60), repeated("►", 30) + repeated("░", 30))
+        << screen_dump(caller_screen);
     EXPECT_EQ(text_at(caller_screen, 5, 27, 25), any_key_prompt);
 
     ASSERT_TRUE(send_remote(run, "x"));
-    ASSERT_TRUE(wait_for_remote(run, "All categories - Any Privileges")) << printable(remote_bytes(run));
+    ASSERT_TRUE(wait_for_remote(run, "All categories - Any Privileges"))
+        << printable(remote_bytes(run));
     ASSERT_TRUE(wait_for_remote(run, any_key_prompt, 10s, 2)) << printable(remote_bytes(run));
     ASSERT_TRUE(send_remote(run, "\r"));
     ASSERT_EQ(wait_exit(run), 0);
 
     EXPECT_TRUE(remote_bytes(run).ends_with(exit_clear_bytes)) << printable(remote_bytes(run));
-    Screen operator_screen = render_screen(before_last(local_bytes(run), exit_clear_bytes), ScreenBytes::cp437);
+    Screen operator_screen =
+        render_screen(before_last(local_bytes(run), exit_clear_bytes), ScreenBytes::cp437);
     EXPECT_EQ(text_at(operator_screen, 24, 56, 11), " - Bd: 9600") << screen_dump(operator_screen);
 }

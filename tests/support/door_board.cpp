@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+// A caller of level 50 with a peer of the same level ahead in every counter and a sysop above.
 BoardFiles typical_board() {
     BoardFiles board;
     board.config.sys_path = "C:\\RA\\";
@@ -47,6 +48,7 @@ BoardFiles typical_board() {
     return board;
 }
 
+// Writes each file the board has and removes each it has not.
 void write_board(const std::filesystem::path& dir, const BoardFiles& board) {
     std::filesystem::path system_dir = dir / "drive_c" / "RA";
     std::filesystem::create_directories(system_dir);
@@ -67,15 +69,18 @@ void write_board(const std::filesystem::path& dir, const BoardFiles& board) {
     put(system_dir / "USERS.BBS", board.users.has_value(), [&] { return users_bbs(*board.users); });
 }
 
+// USERS.BBS under the folder that C: leads to.
 std::filesystem::path users_bbs_path(const std::filesystem::path& dir) {
     return dir / "drive_c" / "RA" / "USERS.BBS";
 }
 
+// A little-endian word of a file.
 std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     assert(at + 1 < bytes.size());
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
+// The text n times over.
 std::string repeated(std::string_view text, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += text;

@@ -10,11 +10,11 @@
 #include "tools/board_writer.h"
 
 struct BoardFiles {
-    BoardConfig config;                            // sys_path C:\RA\ by default
-    std::optional<UserFields> caller;              // EXITINFO.BBS; none: no such file
-    std::optional<std::vector<UserFields>> users;  // USERS.BBS; none: no such file
-    std::optional<std::vector<LimitsLine>> limits; // LIMITS.CTL; none: no such file
-    bool write_config = true;                      // false: no CONFIG.RA
+    BoardConfig config;                             // sys_path C:\RA\ by default
+    std::optional<UserFields> caller;               // EXITINFO.BBS; none: no such file
+    std::optional<std::vector<UserFields>> users;   // USERS.BBS; none: no such file
+    std::optional<std::vector<LimitsLine>> limits;  // LIMITS.CTL; none: no such file
+    bool write_config = true;                       // false: no CONFIG.RA
 };
 
 // A board whose caller, John Caller of level 50, has one user file record among a few others.

@@ -31,6 +31,7 @@ void keep_from_child(int fd) {
     if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl");
 }
 
+// Closes a descriptor once and marks it closed.
 void close_fd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -136,6 +137,7 @@ void read_loop(DoorRun& run) {
     }
 }
 
+// Makes the reader thread look at the run's requests now.
 void wake_reader(DoorRun& run) {
     char byte = 1;
     [[maybe_unused]] ssize_t ignored = write(run.wake_pipe[1], &byte, 1);
@@ -149,6 +151,7 @@ void make_raw(int fd) {
     if (tcsetattr(fd, TCSANOW, &mode) != 0) fail("tcsetattr");
 }
 
+// Makes the COM entry of the board: a link to a pty line, a listening socket, or the given line.
 void set_up_line(DoorRun& run) {
     if (run.options.line == CallerLine::given) {
         run.caller_socket = run.options.given_line;
@@ -168,9 +171,11 @@ void set_up_line(DoorRun& run) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::string path = entry.string();
-        if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
+        if (path.size() >= sizeof address.sun_path)
+            throw std::runtime_error("socket path too long: " + path);
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        if (bind(run.listen_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("bind");
+        if (bind(run.listen_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            fail("bind");
         if (listen(run.listen_socket, 1) != 0) fail("listen");
     }
 }
@@ -178,16 +183,21 @@ void set_up_line(DoorRun& run) {
 // Counts the places where text begins in capture.
 int occurrences(const std::string& capture, std::string_view text) {
     int count = 0;
-    for (std::size_t at = capture.find(text); at != std::string::npos; at = capture.find(text, at + 1)) ++count;
+    for (std::size_t at = capture.find(text); at != std::string::npos;
+         at = capture.find(text, at + 1))
+        ++count;
     return count;
 }
 
+// Waits until one capture holds the text often enough.
 bool wait_for(DoorRun& run, std::string DoorRun::*capture, std::string_view text,
               std::chrono::milliseconds timeout, int times) {
     std::unique_lock lock(run.mutex);
-    return run.changed.wait_for(lock, timeout, [&] { return occurrences(run.*capture, text) >= times; });
+    return run.changed.wait_for(lock, timeout,
+                                [&] { return occurrences(run.*capture, text) >= times; });
 }
 
+// The exit code, or 128 + the signal that ended the child.
 int status_of(int wait_status) {
     if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
@@ -211,10 +221,15 @@ void wait_until_quiet(DoorRun& run) {
 
 }  // namespace
 
+// The kind of line by name, for the names of parameterised tests.
 void PrintTo(CallerLine line, std::ostream* out) {
-    *out << (line == CallerLine::none ? "no line" : line == CallerLine::pty ? "pty" : line == CallerLine::socket ? "socket" : "given");
+    *out << (line == CallerLine::none     ? "no line"
+             : line == CallerLine::pty    ? "pty"
+             : line == CallerLine::socket ? "socket"
+                                          : "given");
 }
 
+// Sets up the terminals and the line, then starts the door as the session leader of its console.
 void start_door(DoorRun& run, DoorOptions options) {
     run.options = std::move(options);
     if (pipe2(run.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
@@ -227,7 +242,8 @@ void start_door(DoorRun& run, DoorOptions options) {
     }
     set_up_line(run);
 
-    // Everything the child needs is built before fork: between fork and exec it may only make system calls.
+    // Everything the child needs is built before fork: between fork and exec it may only make
+    // system calls.
     std::string program = run.options.program.string();
     std::vector<std::string> words{program};
     words.insert(words.end(), run.options.args.begin(), run.options.args.end());
@@ -260,6 +276,7 @@ void start_door(DoorRun& run, DoorOptions options) {
     run.reader = std::thread(read_loop, std::ref(run));
 }
 
+// Kills a door still running, stops the reader and closes every descriptor.
 DoorRun::~DoorRun() {
     if (pid > 0 && !status) {
         kill(pid, SIGKILL);
@@ -284,13 +301,17 @@ DoorRun::~DoorRun() {
     close_fd(wake_pipe[1]);
 }
 
+// Keys typed on the operator's keyboard.
 void send_local(DoorRun& run, std::string_view keys) {
     write_all(run.console_master, keys);
 }
 
+// Bytes the caller sends, once the door holds its end of the line.
 bool send_remote(DoorRun& run, std::string_view bytes) {
     std::unique_lock lock(run.mutex);
-    run.changed.wait_for(lock, 5s, [&] { return run.caller_gone || run.line_master >= 0 || run.caller_socket >= 0; });
+    run.changed.wait_for(lock, 5s, [&] {
+        return run.caller_gone || run.line_master >= 0 || run.caller_socket >= 0;
+    });
     int fd = run.line_master >= 0 ? run.line_master : run.caller_socket;
     lock.unlock();  // the reader must go on taking the door's output while this waits to write
     if (fd < 0) return false;
@@ -298,6 +319,7 @@ bool send_remote(DoorRun& run, std::string_view bytes) {
     return true;
 }
 
+// Has the reader close the caller's end and waits until it did.
 void hang_up(DoorRun& run) {
     {
         std::lock_guard lock(run.mutex);
@@ -308,14 +330,19 @@ void hang_up(DoorRun& run) {
     run.changed.wait_for(lock, 5s, [&] { return run.caller_gone; });
 }
 
-bool wait_for_local(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout, int times) {
+// Waits for text on the operator's screen.
+bool wait_for_local(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout,
+                    int times) {
     return wait_for(run, &DoorRun::local, text, timeout, times);
 }
 
-bool wait_for_remote(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout, int times) {
+// Waits for text on the caller's line.
+bool wait_for_remote(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout,
+                     int times) {
     return wait_for(run, &DoorRun::remote, text, timeout, times);
 }
 
+// Waits for the door to end, killing it at the deadline, then for its last output.
 std::optional<int> wait_exit(DoorRun& run, std::chrono::milliseconds timeout) {
     if (run.status) return run.status;
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -339,6 +366,7 @@ std::optional<int> wait_exit(DoorRun& run, std::chrono::milliseconds timeout) {
     return run.status;
 }
 
+// Asks without waiting whether the door has ended, keeping its status when it has.
 bool still_running(DoorRun& run) {
     if (run.status) return false;
     int wait_status = 0;
@@ -347,16 +375,19 @@ bool still_running(DoorRun& run) {
     return false;
 }
 
+// The operator's screen as bytes so far.
 std::string local_bytes(DoorRun& run) {
     std::lock_guard lock(run.mutex);
     return run.local;
 }
 
+// The caller's bytes so far.
 std::string remote_bytes(DoorRun& run) {
     std::lock_guard lock(run.mutex);
     return run.remote;
 }
 
+// Control and high bytes as \xNN, so a capture can be read in a failure message.
 std::string printable(std::string_view bytes) {
     std::string shown;
     for (unsigned char c : bytes) {

@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,13 +28,16 @@ enum class CallerLine {
 void PrintTo(CallerLine line, std::ostream* out);  // the kind's name, in test names
 
 struct DoorOptions {
-    std::filesystem::path board;          // the door's current directory, the BBS's exchange directory
-    std::vector<std::string> args;        // the switches, one per argument
-    std::string locale = "C";             // LANG and LC_ALL: "C" for code page 437 on the console, "C.UTF-8" to translate
+    std::filesystem::path board;    // the door's current directory, the BBS's exchange directory
+    std::vector<std::string> args;  // the switches, one per argument
+    std::string locale =
+        "C";  // LANG and LC_ALL: "C" for code page 437 on the console, "C.UTF-8" to translate
     CallerLine line = CallerLine::none;
-    std::string line_name = "COM1";       // the entry in the board directory (COM2 for P2)
-    int given_line = -1;                  // CallerLine::given: the caller's end, owned by the run from start_door on
-    bool console_onlcr = true;            // the console turns "\n" into CR LF, as a terminal's default output does
+    std::string line_name = "COM1";  // the entry in the board directory (COM2 for P2)
+    int given_line =
+        -1;  // CallerLine::given: the caller's end, owned by the run from start_door on
+    bool console_onlcr =
+        true;  // the console turns "\n" into CR LF, as a terminal's default output does
     std::filesystem::path program = FILEWARDEN_PROGRAM;
 };
 
@@ -42,21 +45,21 @@ struct DoorOptions {
 struct DoorRun {
     DoorOptions options;
     pid_t pid = -1;
-    int console_master = -1;              // the local console: keys in, the operator's screen out
-    int console_slave = -1;               // held open so the screen's last bytes stay readable after the exit
-    int line_master = -1;                 // the caller's side of a pty line
-    int line_slave = -1;                  // held open so the line exists before the door opens it
-    int listen_socket = -1;               // the listening COM socket
-    int caller_socket = -1;               // the accepted connection of the door
-    int wake_pipe[2] = {-1, -1};          // wakes the reader to hang up or stop
-    std::optional<int> status;            // exit code, 128 + signal number when killed by one
+    int console_master = -1;  // the local console: keys in, the operator's screen out
+    int console_slave = -1;   // held open so the screen's last bytes stay readable after the exit
+    int line_master = -1;     // the caller's side of a pty line
+    int line_slave = -1;      // held open so the line exists before the door opens it
+    int listen_socket = -1;   // the listening COM socket
+    int caller_socket = -1;   // the accepted connection of the door
+    int wake_pipe[2] = {-1, -1};  // wakes the reader to hang up or stop
+    std::optional<int> status;    // exit code, 128 + signal number when killed by one
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::string local;                    // every byte the console master read
-    std::string remote;                   // every byte the caller's side read
+    std::string local;   // every byte the console master read
+    std::string remote;  // every byte the caller's side read
     bool hang_up_requested = false;
-    bool caller_gone = false;             // the caller's side is closed
+    bool caller_gone = false;  // the caller's side is closed
     bool stop_reader = false;
     std::thread reader;
 
@@ -66,22 +69,28 @@ struct DoorRun {
     DoorRun& operator=(const DoorRun&) = delete;
 };
 
-// Starts the door; throws std::runtime_error when the terminals or the child cannot be set up; never waits.
+// Starts the door; throws std::runtime_error when the terminals or the child cannot be set up;
+// never waits.
 void start_door(DoorRun& run, DoorOptions options);
 
-void send_local(DoorRun& run, std::string_view keys);      // types keys on the local console; waits until written
-bool send_remote(DoorRun& run, std::string_view bytes);    // the caller sends bytes; false when there is no line (waits up to 5 s for the door to connect)
-void hang_up(DoorRun& run);                                // the caller hangs up: the line's far end is closed; waits until it is
+void send_local(DoorRun& run,
+                std::string_view keys);  // types keys on the local console; waits until written
+bool send_remote(DoorRun& run,
+                 std::string_view bytes);  // the caller sends bytes; false when there is no line
+                                           // (waits up to 5 s for the door to connect)
+void hang_up(DoorRun& run);  // the caller hangs up: the line's far end is closed; waits until it is
 
 // True once the capture holds text at least `times` times; false when the timeout passes first.
-bool wait_for_local(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout = 10s, int times = 1);
-bool wait_for_remote(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout = 10s, int times = 1);
+bool wait_for_local(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout = 10s,
+                    int times = 1);
+bool wait_for_remote(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout = 10s,
+                     int times = 1);
 
 // The door's exit code (128 + signal when killed by one) once it ended and its output is read;
 // nullopt when it did not end in time, in which case it is killed.
 std::optional<int> wait_exit(DoorRun& run, std::chrono::milliseconds timeout = 20s);
 
-bool still_running(DoorRun& run);        // true while the door has not ended; never waits
+bool still_running(DoorRun& run);  // true while the door has not ended; never waits
 
 std::string local_bytes(DoorRun& run);   // a copy of the console capture so far
 std::string remote_bytes(DoorRun& run);  // a copy of the caller's capture so far

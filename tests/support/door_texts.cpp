@@ -17,6 +17,7 @@ const auto aged_time = std::filesystem::file_time_type::clock::now() - std::chro
 
 }  // namespace
 
+// The legend and the name line in black on grey, then back to light grey.
 std::string status_lines_bytes(std::string_view name, unsigned level, int baud, int time_left) {
     std::string bytes(status_attribute);
     bytes += "\x1b[23;1H";
@@ -29,9 +30,12 @@ std::string status_lines_bytes(std::string_view name, unsigned level, int baud, 
     return bytes;
 }
 
+// Checks the fixed parts of the closing line; the sign-off between them is free text.
 std::string closing_line_fault(std::string_view bytes, ScreenBytes kind) {
-    if (!bytes.starts_with(closing_start)) return "does not begin with the cursor at row 1 and the version";
-    std::string mark = std::string(mark_attribute) + std::string(closing_mark) + std::string(normal_attribute);
+    if (!bytes.starts_with(closing_start))
+        return "does not begin with the cursor at row 1 and the version";
+    std::string mark =
+        std::string(mark_attribute) + std::string(closing_mark) + std::string(normal_attribute);
     if (kind == ScreenBytes::utf8) mark = cp437_to_utf8(mark);
     std::size_t at = bytes.find(mark, closing_start.size());
     if (at == std::string_view::npos) return "has no ──┼── in white on blue, back to light grey";
@@ -43,15 +47,18 @@ std::string closing_line_fault(std::string_view bytes, ScreenBytes kind) {
     return "";
 }
 
+// The screen as it stood before the last occurrence of marker.
 std::string before_last(std::string_view bytes, std::string_view marker) {
     std::size_t at = bytes.rfind(marker);
     return std::string(at == std::string_view::npos ? bytes : bytes.substr(0, at));
 }
 
+// Dates the file a year back.
 void age_file(const std::filesystem::path& path) {
     std::filesystem::last_write_time(path, aged_time);
 }
 
+// True when the file's time stamp moved on from the aged one.
 bool written_since_aged(const std::filesystem::path& path) {
     return std::filesystem::last_write_time(path) > aged_time + std::chrono::hours(1);
 }

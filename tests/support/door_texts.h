@@ -7,10 +7,12 @@
 
 #include "tests/support/screen.h"
 
-constexpr std::string_view console_clear_bytes = "\x1b[2J\x1b[H";  // the first bytes on the local screen
-constexpr std::string_view exit_clear_bytes = "\x1b[0m\x1b[2J";    // both screens cleared before the closing line
+constexpr std::string_view console_clear_bytes =
+    "\x1b[2J\x1b[H";  // the first bytes on the local screen
+constexpr std::string_view exit_clear_bytes =
+    "\x1b[0m\x1b[2J";  // both screens cleared before the closing line
 constexpr std::string_view any_key_prompt = "Press ANY KEY to continue";
-constexpr std::string_view prompt_cleared = "\x1b[5H\x1b[K";       // a wait for a key has ended
+constexpr std::string_view prompt_cleared = "\x1b[5H\x1b[K";  // a wait for a key has ended
 
 // The operator's two status lines as written to the console, attributes and all.
 std::string status_lines_bytes(std::string_view name, unsigned level, int baud, int time_left);
@@ -23,4 +25,5 @@ std::string before_last(std::string_view bytes, std::string_view marker);
 
 // Gives a file an old time stamp, so a later write to it shows.
 void age_file(const std::filesystem::path& path);
-bool written_since_aged(const std::filesystem::path& path);  // true when the file was written after age_file
+bool written_since_aged(
+    const std::filesystem::path& path);  // true when the file was written after age_file

@@ -31,17 +31,20 @@ std::string utf8_of(std::uint32_t code) {
     return out;
 }
 
+// The palette index of a cell colour, -1 for the default colour.
 int colour_index(const VTermColor& colour, bool is_default) {
     if (is_default || !VTERM_COLOR_IS_INDEXED(&colour)) return -1;
     return colour.indexed.idx;
 }
 
+// Frees the emulator at the end of a render.
 struct VTermFree {
     void operator()(VTerm* terminal) const { vterm_free(terminal); }
 };
 
 }  // namespace
 
+// Feeds the bytes to a fresh 80 by 25 emulator and copies its cells out.
 Screen render_screen(std::string_view bytes, ScreenBytes kind) {
     std::unique_ptr<VTerm, VTermFree> terminal(vterm_new(screen_rows, screen_columns));
     vterm_set_utf8(terminal.get(), 1);
@@ -61,7 +64,8 @@ Screen render_screen(std::string_view bytes, ScreenBytes kind) {
             ScreenCell& cell = screen.cells[row][column];
             if (vcell.chars[0] != 0) {
                 cell.text.clear();
-                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vcell.chars[i] != 0; ++i) cell.text += utf8_of(vcell.chars[i]);
+                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vcell.chars[i] != 0; ++i)
+                    cell.text += utf8_of(vcell.chars[i]);
             }
             cell.foreground = colour_index(vcell.fg, VTERM_COLOR_IS_DEFAULT_FG(&vcell.fg));
             cell.background = colour_index(vcell.bg, VTERM_COLOR_IS_DEFAULT_BG(&vcell.bg));
@@ -76,27 +80,33 @@ Screen render_screen(std::string_view bytes, ScreenBytes kind) {
     return screen;
 }
 
+// One cell, counted from 1.
 const ScreenCell& cell_at(const Screen& screen, int row, int column) {
     assert(row >= 1 && row <= screen_rows && column >= 1 && column <= screen_columns);
     return screen.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
+// The character of one cell.
 std::string cell_text(const Screen& screen, int row, int column) {
     return cell_at(screen, row, column).text;
 }
 
+// The characters of a run of cells on one row.
 std::string text_at(const Screen& screen, int row, int column, int length) {
     std::string text;
-    for (int c = column; c < column + length && c <= screen_columns; ++c) text += cell_text(screen, row, c);
+    for (int c = column; c < column + length && c <= screen_columns; ++c)
+        text += cell_text(screen, row, c);
     return text;
 }
 
+// A whole row without its trailing blanks.
 std::string row_text(const Screen& screen, int row) {
     std::string text = text_at(screen, row, 1, screen_columns);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
+// Every row, numbered, for failure messages.
 std::string screen_dump(const Screen& screen) {
     std::string dump;
     for (int row = 1; row <= screen_rows; ++row) {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr auto setup_timeout = std::chrono::seconds(10);
 
+// The address of a port on 127.0.0.1.
 sockaddr_in loopback(int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -56,6 +57,7 @@ int connect_until(int port, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+// Looks along PATH as a shell would.
 bool program_on_path(std::string_view name) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return false;
@@ -70,6 +72,7 @@ bool program_on_path(std::string_view name) {
     return false;
 }
 
+// Closes the connection still held and ends socat.
 SocatLine::~SocatLine() {
     if (client >= 0) close(client);
     if (pid > 0) {
@@ -79,11 +82,13 @@ SocatLine::~SocatLine() {
     }
 }
 
+// Starts socat, connects to it and waits for its pseudo-terminal's link.
 std::string start_socat_line(SocatLine& line, const std::filesystem::path& link) {
     line.port = free_port();
     if (line.port == 0) return "no free TCP port";
-    std::vector<std::string> words{"socat", "TCP-LISTEN:" + std::to_string(line.port) + ",bind=127.0.0.1,reuseaddr",
-                                   "PTY,link=" + link.string() + ",raw,echo=0"};
+    std::vector<std::string> words{
+        "socat", "TCP-LISTEN:" + std::to_string(line.port) + ",bind=127.0.0.1,reuseaddr",
+        "PTY,link=" + link.string() + ",raw,echo=0"};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -103,7 +108,8 @@ std::string start_socat_line(SocatLine& line, const std::filesystem::path& link)
     if (line.client < 0) return "cannot connect to socat on port " + std::to_string(line.port);
     // socat makes its pseudo-terminal once the connection is there.
     while (!std::filesystem::exists(link)) {
-        if (std::chrono::steady_clock::now() >= deadline) return "socat made no link " + link.string();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return "socat made no link " + link.string();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return "";
