@@ -30,14 +30,14 @@ void PrintTo(CallerLine line, std::ostream* out);  // the kind's name, in test n
 struct DoorOptions {
     std::filesystem::path board;    // the door's current directory, the BBS's exchange directory
     std::vector<std::string> args;  // the switches, one per argument
-    std::string locale =
-        "C";  // LANG and LC_ALL: "C" for code page 437 on the console, "C.UTF-8" to translate
+    // LANG and LC_ALL: "C" for code page 437 on the console, "C.UTF-8" to translate.
+    std::string locale = "C";
     CallerLine line = CallerLine::none;
     std::string line_name = "COM1";  // the entry in the board directory (COM2 for P2)
-    int given_line =
-        -1;  // CallerLine::given: the caller's end, owned by the run from start_door on
-    bool console_onlcr =
-        true;  // the console turns "\n" into CR LF, as a terminal's default output does
+    // CallerLine::given: the caller's end of the line, owned by the run from start_door on.
+    int given_line = -1;
+    // The console turns "\n" into CR LF, as a terminal's default output does.
+    bool console_onlcr = true;
     std::filesystem::path program = FILEWARDEN_PROGRAM;
 };
 
@@ -73,12 +73,12 @@ struct DoorRun {
 // never waits.
 void start_door(DoorRun& run, DoorOptions options);
 
-void send_local(DoorRun& run,
-                std::string_view keys);  // types keys on the local console; waits until written
-bool send_remote(DoorRun& run,
-                 std::string_view bytes);  // the caller sends bytes; false when there is no line
-                                           // (waits up to 5 s for the door to connect)
-void hang_up(DoorRun& run);  // the caller hangs up: the line's far end is closed; waits until it is
+// Types keys on the local console; waits until written.
+void send_local(DoorRun& run, std::string_view keys);
+// The caller sends bytes; false when there is no line (waits up to 5 s for the door to connect).
+bool send_remote(DoorRun& run, std::string_view bytes);
+// The caller hangs up: the line's far end is closed; waits until it is.
+void hang_up(DoorRun& run);
 
 // True once the capture holds text at least `times` times; false when the timeout passes first.
 bool wait_for_local(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout = 10s,

@@ -25,5 +25,5 @@ std::string before_last(std::string_view bytes, std::string_view marker);
 
 // Gives a file an old time stamp, so a later write to it shows.
 void age_file(const std::filesystem::path& path);
-bool written_since_aged(
-    const std::filesystem::path& path);  // true when the file was written after age_file
+// True when the file was written after age_file.
+bool written_since_aged(const std::filesystem::path& path);

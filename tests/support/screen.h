@@ -11,8 +11,7 @@ constexpr int screen_columns = 80;
 
 // How the captured bytes encode their characters.
 enum class ScreenBytes {
-    cp437,  // the door's own bytes: the caller's line, or the console under a locale that is not
-            // UTF-8
+    cp437,  // the caller's line, or the console under a locale that is not UTF-8
     utf8,   // the console under a UTF-8 locale
 };
 
@@ -33,12 +32,14 @@ struct Screen {
 // The screen after the bytes, from a cleared terminal; the alternate screen is honoured.
 Screen render_screen(std::string_view bytes, ScreenBytes kind);
 
-std::string row_text(const Screen& screen, int row);  // the row, trailing blanks dropped
-std::string text_at(const Screen& screen, int row, int column,
-                    int length);  // length cells from (row, column)
-std::string cell_text(const Screen& screen, int row, int column);  // one cell's character as UTF-8
-const ScreenCell& cell_at(const Screen& screen, int row,
-                          int column);  // one cell with its attributes
+// The row, trailing blanks dropped.
+std::string row_text(const Screen& screen, int row);
+// length cells from (row, column).
+std::string text_at(const Screen& screen, int row, int column, int length);
+// One cell's character as UTF-8.
+std::string cell_text(const Screen& screen, int row, int column);
+// One cell with its attributes.
+const ScreenCell& cell_at(const Screen& screen, int row, int column);
 
 // The screen as 25 numbered lines, for failure messages.
 std::string screen_dump(const Screen& screen);
