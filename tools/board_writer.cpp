@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,21 @@ void put_u16le(BoardBytes& bytes, std::size_t at, std::uint16_t value) {
 }
 
 }  // namespace
+
+UserFields compared_user(std::string name, std::uint16_t security, std::uint16_t calls,
+                         std::uint16_t uploads, std::uint16_t upload_kb, std::uint16_t downloads,
+                         std::uint16_t download_kb, std::uint16_t msgs_posted) {
+    UserFields fields;
+    fields.name = std::move(name);
+    fields.security = security;
+    fields.calls = calls;
+    fields.uploads = uploads;
+    fields.upload_kb = upload_kb;
+    fields.downloads = downloads;
+    fields.download_kb = download_kb;
+    fields.msgs_posted = msgs_posted;
+    return fields;
+}
 
 // CONFIG.RA with the system directory, operator, log, idle timeout and log style.
 BoardBytes config_ra(const BoardConfig& config) {

@@ -39,6 +39,11 @@ struct UserFields {
     std::uint16_t minutes_used = 0;
 };
 
+// A user holding the six counters the comparison looks at, in the order of its rows.
+UserFields compared_user(std::string name, std::uint16_t security, std::uint16_t calls,
+                         std::uint16_t uploads, std::uint16_t upload_kb, std::uint16_t downloads,
+                         std::uint16_t download_kb, std::uint16_t msgs_posted);
+
 BoardBytes config_ra(const BoardConfig& config);       // config_ra_bytes bytes; unread bytes hold a filler pattern
 BoardBytes user_record(const UserFields& user);        // user_record_size bytes; unread bytes hold a filler pattern
 BoardBytes exitinfo(const UserFields& caller);         // exitinfo_bytes bytes, the caller's record at exitinfo_user_at

@@ -19,15 +19,8 @@ constexpr const char* drive_dir_name = "drive_c";
 UserFields user(const char* name, std::uint16_t security, std::uint16_t calls,
                 std::uint16_t uploads, std::uint16_t upload_kb, std::uint16_t downloads,
                 std::uint16_t download_kb, std::uint16_t msgs_posted) {
-    UserFields fields;
-    fields.name = name;
-    fields.security = security;
-    fields.calls = calls;
-    fields.uploads = uploads;
-    fields.upload_kb = upload_kb;
-    fields.downloads = downloads;
-    fields.download_kb = download_kb;
-    fields.msgs_posted = msgs_posted;
+    UserFields fields = compared_user(name, security, calls, uploads, upload_kb, downloads,
+                                      download_kb, msgs_posted);
     fields.last_read = static_cast<std::uint16_t>(msgs_posted * 7 + 100);
     return fields;
 }

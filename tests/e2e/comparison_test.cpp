@@ -35,21 +35,6 @@ void expect_chart(const Screen& screen, const Bars& lengths, std::string_view wh
     }
 }
 
-UserFields user(std::string name, std::uint16_t security, std::uint16_t calls,
-                std::uint16_t uploads, std::uint16_t upload_kb, std::uint16_t downloads,
-                std::uint16_t download_kb, std::uint16_t msgs) {
-    UserFields fields;
-    fields.name = std::move(name);
-    fields.security = security;
-    fields.calls = calls;
-    fields.uploads = uploads;
-    fields.upload_kb = upload_kb;
-    fields.downloads = downloads;
-    fields.download_kb = download_kb;
-    fields.msgs_posted = msgs;
-    return fields;
-}
-
 // Runs the comparison through both waits, keeping the operator's screen at each.
 struct Charts {
     Screen same_level;
@@ -78,13 +63,14 @@ Charts run_both_charts(DoorRun& run, const std::filesystem::path& board) {
 TEST(Comparison, DrawsEachBarAsTheCallersShareOfTheBestOfTheLevelThenOfAll) {
     TempDir board;
     BoardFiles files = typical_board();
-    files.caller = user("John Caller", 50, 250, 2, 7, 0, 2000, 60);
+    files.caller = compared_user("John Caller", 50, 250, 2, 7, 0, 2000, 60);
     files.users = std::vector<UserFields>{
-        user("Sysop", 100, 1000, 5, 70, 30, 4000, 200),
-        user("John Caller", 50, 0, 2, 0, 20, 400, 60),  // the user file lags behind the call
-        user("Jane Peer", 50, 0, 7, 0, 15, 500, 3),
-        user("Near Peer", 51, 0, 70, 0, 0, 0, 0),
-        user("New User", 10, 3, 1, 0, 600, 1000, 0),
+        compared_user("Sysop", 100, 1000, 5, 70, 30, 4000, 200),
+        compared_user("John Caller", 50, 0, 2, 0, 20, 400,
+                      60),  // the user file lags behind the call
+        compared_user("Jane Peer", 50, 0, 7, 0, 15, 500, 3),
+        compared_user("Near Peer", 51, 0, 70, 0, 0, 0, 0),
+        compared_user("New User", 10, 3, 1, 0, 600, 1000, 0),
     };
     write_board(board.path, files);
     DoorRun run;
@@ -121,7 +107,7 @@ class UserFileWithoutRecords : public ::testing::TestWithParam<EmptyCase> {};
 TEST_P(UserFileWithoutRecords, ShowsTheCallersOwnCountersInBothCharts) {
     TempDir board;
     BoardFiles files = typical_board();
-    files.caller = user("John Caller", 50, 250, 2, 7, 0, 2000, 60);
+    files.caller = compared_user("John Caller", 50, 250, 2, 7, 0, 2000, 60);
     write_board(board.path, files);
     write_file(users_bbs_path(board.path), GetParam().users_bbs);
     DoorRun run;
@@ -134,7 +120,7 @@ TEST_P(UserFileWithoutRecords, ShowsTheCallersOwnCountersInBothCharts) {
 // A record cut short is no record, however large the counters its bytes hold.
 Bytes partial_record() {
     BoardBytes record =
-        users_bbs({user("Big Uploader", 50, 60000, 60000, 60000, 60000, 60000, 60000)});
+        users_bbs({compared_user("Big Uploader", 50, 60000, 60000, 60000, 60000, 60000, 60000)});
     return Bytes(record.begin(), record.begin() + 150);
 }
 
@@ -179,12 +165,12 @@ TEST(Comparison, FindsTheBestUsersInAUserFileOfAHundredThousandRecords) {
     constexpr std::size_t record_count = 100'000;
     TempDir board;
     BoardFiles files = typical_board();
-    files.caller = user("John Caller", 50, 10, 15, 100, 5, 50, 3);
+    files.caller = compared_user("John Caller", 50, 10, 15, 100, 5, 50, 3);
     files.users.reset();
     write_board(board.path, files);
-    std::vector<UserFields> users(record_count, user("Quiet User", 50, 1, 1, 1, 1, 1, 1));
-    users[99'998] = user("Best Peer", 50, 20, 30, 200, 10, 100, 6);
-    users[99'999] = user("Best Of All", 10, 40, 60, 400, 20, 200, 12);
+    std::vector<UserFields> users(record_count, compared_user("Quiet User", 50, 1, 1, 1, 1, 1, 1));
+    users[99'998] = compared_user("Best Peer", 50, 20, 30, 200, 10, 100, 6);
+    users[99'999] = compared_user("Best Of All", 10, 40, 60, 400, 20, 200, 12);
     write_bytes(users_bbs_path(board.path), users_bbs(users));
     ASSERT_EQ(std::filesystem::file_size(users_bbs_path(board.path)),
               record_count * user_record_size);
