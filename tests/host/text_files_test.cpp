@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const real_files_bbs = "/work/shared/fixtures/real-world/files.bbs";
+const char* const real_files_bbs = FILEWARDEN_SOURCE_DIR "/tests/fixtures/real-world/files.bbs";
 
 std::vector<std::string> read_pieces(const std::string& path, std::size_t max_chars) {
     std::optional<TextFile> text = open_text(path, "rt");
