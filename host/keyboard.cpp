@@ -116,7 +116,7 @@ bool decode_key() {
     if (*second == '[') {
         sequence = read_control_sequence();
     } else {
-        sequence = "O";
+        sequence.assign(1, 'O');  // not = "O": GCC 12 warns falsely of an overlap there
         std::optional<std::uint8_t> third = next_byte(sequence_byte_wait_ms);
         if (third && *third >= 0x20 && *third <= 0x7E) {
             sequence += static_cast<char>(*third);
