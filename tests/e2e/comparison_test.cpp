@@ -151,11 +151,7 @@ TEST(Comparison, WithoutAUserFileLeavesTheLabelsAndEndsThroughTheExitPath) {
             << screen_dump(before_exit);
         EXPECT_EQ(text_at(before_exit, row, 17, 62), std::string(62, ' ')) << "row " << row;
     }
-    std::size_t clear = local.rfind(exit_clear_bytes);
-    ASSERT_NE(clear, std::string::npos);
-    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()),
-                                 ScreenBytes::utf8),
-              "");
+    EXPECT_EQ(exit_path_fault(local, ScreenBytes::utf8), "") << printable(local);
     EXPECT_GE(took, 4500ms) << "the closing pause of 5 seconds";
 }
 

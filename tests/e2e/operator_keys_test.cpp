@@ -28,12 +28,7 @@ void expect_only_changes(const Bytes& before, const Bytes& after,
 // The exit path ended the call: the pause done, both screens cleared, the closing line shown.
 void expect_closing(DoorRun& run) {
     std::string local = local_bytes(run);
-    std::size_t clear = local.rfind(exit_clear_bytes);
-    ASSERT_NE(clear, std::string::npos) << printable(local);
-    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()),
-                                 ScreenBytes::cp437),
-              "")
-        << printable(local);
+    EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
 }
 
 }  // namespace

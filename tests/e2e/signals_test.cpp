@@ -29,11 +29,7 @@ TEST_P(EndSignal, EndsTheCallThroughTheExitPathAndGivesTheTerminalItsModeBack) {
     ASSERT_EQ(wait_exit(run), 0);
 
     std::string local = local_bytes(run);
-    std::size_t clear = local.rfind(exit_clear_bytes);
-    ASSERT_NE(clear, std::string::npos) << printable(local);
-    EXPECT_EQ(closing_line_fault(std::string_view(local).substr(clear + exit_clear_bytes.size()),
-                                 ScreenBytes::cp437),
-              "");
+    EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
     EXPECT_NE(remote_bytes(run).find(exit_clear_bytes), std::string::npos)
         << "the caller's screen is cleared too";
     EXPECT_TRUE(written_since_aged(board / "EXITINFO.BBS"));

@@ -21,24 +21,8 @@ BoardFiles typical_board() {
     caller.minutes_used = 15;
     board.caller = caller;
 
-    UserFields sysop;
-    sysop.name = "Sysop";
-    sysop.security = 100;
-    sysop.calls = 400;
-    sysop.uploads = 60;
-    sysop.downloads = 20;
-    sysop.upload_kb = 9000;
-    sysop.download_kb = 3000;
-    sysop.msgs_posted = 300;
-    UserFields peer;
-    peer.name = "Jane Peer";
-    peer.security = 50;
-    peer.calls = 80;
-    peer.uploads = 12;
-    peer.downloads = 36;
-    peer.upload_kb = 1800;
-    peer.download_kb = 5400;
-    peer.msgs_posted = 24;
+    UserFields sysop = compared_user("Sysop", 100, 400, 60, 9000, 20, 3000, 300);
+    UserFields peer = compared_user("Jane Peer", 50, 80, 12, 1800, 36, 5400, 24);
     board.users = std::vector<UserFields>{sysop, caller, peer};
 
     LimitsLine guests{10, 30, {100, 100, 100, 100, 100}, 0, 0};

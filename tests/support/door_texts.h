@@ -20,6 +20,10 @@ std::string status_lines_bytes(std::string_view name, unsigned level, int baud, 
 // Empty when bytes are the closing line (from the cursor's move to row 1 on), else what is wrong.
 std::string closing_line_fault(std::string_view bytes, ScreenBytes kind);
 
+// Empty when the local capture ends as the exit path ends it: both screens cleared, then the
+// closing line; else what is wrong.
+std::string exit_path_fault(std::string_view local, ScreenBytes kind);
+
 // The bytes before the last occurrence of marker; all of them when it does not occur.
 std::string before_last(std::string_view bytes, std::string_view marker);
 
