@@ -14,6 +14,8 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
+scripts/check_layers.sh
+
 cores=$(nproc)
 # The end-to-end runs spend most of their time in the door's pauses, so run more than the cores.
 jobs=$(( cores > 8 ? cores : 8 ))

@@ -1,4 +1,4 @@
-#include "door/exit_path.h"
+#include "program/exit_path.h"
 
 #include "bbsfiles/bbs_config.h"
 #include "door/call_state.h"

@@ -1,4 +1,4 @@
-#include "door/main_sequence.h"
+#include "program/main_sequence.h"
 
 #include <exception>
 
@@ -7,7 +7,7 @@
 #include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/door_exits.h"
-#include "door/exit_path.h"
+#include "program/exit_path.h"
 #include "door/main_screen.h"
 #include "door/remote_console.h"
 #include "host/clock.h"

@@ -1,7 +1,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/main_sequence.h"
+#include "program/main_sequence.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
