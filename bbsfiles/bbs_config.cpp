@@ -24,9 +24,7 @@ void read_config() {
     FileHandle file = open_binary("CONFIG.RA", "rb");
     std::array<std::uint8_t, config_ra_least_bytes> head{};
     if (!file || read_at(file.get(), 0, head) != head.size()) {
-        console_write("\nUnable to read CONFIG.RA\n\n");
-        close_port();
-        throw FatalEnd{};
+        end_on_unreadable_file("CONFIG.RA");
     }
     call.idle_timeout = static_cast<std::int16_t>(read_u16le(head, idle_timeout_at));
     call.sys_path = read_pstring(file.get(), sys_path_at);

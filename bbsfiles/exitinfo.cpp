@@ -47,9 +47,7 @@ void read_exitinfo() {
     FileHandle file = open_binary("EXITINFO.BBS", "rb+");
     std::array<std::uint8_t, exitinfo_least_bytes> record{};
     if (!file || read_at(file.get(), 0, record) != record.size()) {
-        console_write("\nUnable to read EXITINFO.BBS\n\n");
-        if (call.baud > 0) close_port();
-        throw FatalEnd{};
+        end_on_unreadable_file("EXITINFO.BBS");
     }
     call.user_name = read_pstring(file.get(), name_at);
     // Only the flag bytes of the sets the switches named are the caller's transfer flags.

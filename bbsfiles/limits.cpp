@@ -6,7 +6,7 @@
 
 #include "bbsfiles/bbs_config.h"
 #include "door/call_state.h"
-#include "door/command_line.h"
+#include "host/dos_text.h"
 #include "host/text_files.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "door/call_state.h"
+#include "host/dos_text.h"
 #include "door/remote_console.h"
 
 namespace {
@@ -95,21 +96,6 @@ void apply_switch(char letter, std::string_view value) {
 }
 
 }  // namespace
-
-// Decimal as atoi reads it; a number too large for an int is held at its limit.
-int dos_atoi(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
 
 // Right to left, so the switch further left wins where two set the same field.
 void parse_switches(const std::vector<std::string_view>& args) {

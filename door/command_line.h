@@ -6,5 +6,3 @@
 
 // Fills the call state from the switches, right to left, then checks the time limit; may leave the call.
 void parse_switches(const std::vector<std::string_view>& args);
-
-int dos_atoi(std::string_view text);  // decimal as atoi reads it: blanks, a sign, digits; 0 without digits

@@ -6,3 +6,8 @@ struct LeaveCall {};
 
 // Thrown when a file the door cannot do without is unusable; its message is already shown.
 struct FatalEnd {};
+
+#include <string_view>
+
+// Shows "Unable to read" and the file's name on the local screen only, and ends the program around the exit path.
+[[noreturn]] void end_on_unreadable_file(std::string_view file_name);

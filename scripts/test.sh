@@ -14,6 +14,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
+scripts/install_packages.sh
 scripts/check_layers.sh
 
 cores=$(nproc)

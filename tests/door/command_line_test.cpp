@@ -148,14 +148,4 @@ TEST(ParseSwitches, GZeroOrBareGTurnsTheColoursOff) {
     }
 }
 
-TEST(DosAtoi, ReadsAsTheCLibraryDoes) {
-    EXPECT_EQ(dos_atoi("  42x"), 42);
-    EXPECT_EQ(dos_atoi("-17"), -17);
-    EXPECT_EQ(dos_atoi("+8"), 8);
-    EXPECT_EQ(dos_atoi("abc"), 0);
-    EXPECT_EQ(dos_atoi(""), 0);
-    EXPECT_EQ(dos_atoi("19200\n"), 19200);
-    EXPECT_EQ(dos_atoi("- 3"), 0);
-}
-
 }  // namespace

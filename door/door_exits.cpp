@@ -1,0 +1,11 @@
+#include "door/door_exits.h"
+
+#include <string>
+
+#include "host/console.h"
+
+// The one end for a file the door cannot do without: nothing goes to the caller, nothing is written back.
+void end_on_unreadable_file(std::string_view file_name) {
+    console_write("\nUnable to read " + std::string(file_name) + "\n\n");
+    throw FatalEnd{};
+}
