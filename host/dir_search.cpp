@@ -7,22 +7,13 @@
 #include <limits>
 
 #include "host/dos_paths.h"
+#include "host/dos_text.h"
 
 namespace {
 
 constexpr std::size_t base_chars = 8;       // a DOS name's base
 constexpr std::size_t extension_chars = 3;  // a DOS name's extension
 constexpr std::int64_t largest_size_bytes = std::numeric_limits<std::int32_t>::max();
-
-char dos_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upper_name(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper) c = dos_upper(c);
-    return upper;
-}
 
 bool allowed_in_dos_name(char c) {
     auto byte = static_cast<unsigned char>(c);
@@ -90,7 +81,16 @@ bool dos_name_matches(std::string_view pattern, std::string_view name) {
     return true;
 }
 
-// Collects every ordinary file that matches the pattern, sorted, and gives the first.
+// A directory entry whose name DOS could hold, with its upper-cased name for the order.
+struct Candidate {
+    std::string upper;
+    std::string name;
+};
+
+// Collects every ordinary file that matches the pattern, sorted, and gives the first. Of
+// names that differ only in case (which DOS could not hold together) only the first in byte
+// order counts, the one a path lookup of that name takes, so the file counted, shown and
+// copied is the same; when it is not an ordinary file, none of them is found.
 bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& found) {
     search = DirSearch{};
     DosPathParts parts = split_dos_path(dos_pattern);
@@ -101,24 +101,26 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
 
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) return false;
+    std::vector<Candidate> candidates;
     while (const dirent* entry = readdir(listing)) {
         std::string_view name = entry->d_name;
         // Names with a leading dot are the host's hidden files (and "." and "..").
         if (name.empty() || name.front() == '.') continue;
         if (!is_dos_name(name) || !dos_name_matches(name_pattern, name)) continue;
+        candidates.push_back({dos_upper(name), std::string(name)});
+    }
+    closedir(listing);
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
+    });
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (i > 0 && candidates[i].upper == candidates[i - 1].upper) continue;
         FoundFile file;
-        file.name = std::string(name);
+        file.name = std::move(candidates[i].name);
         if (regular_file_size(directory + file.name, file.size)) {
             search.matches.push_back(std::move(file));
         }
     }
-    closedir(listing);
-    std::sort(search.matches.begin(), search.matches.end(),
-              [](const FoundFile& a, const FoundFile& b) {
-                  std::string upper_a = upper_name(a.name);
-                  std::string upper_b = upper_name(b.name);
-                  return upper_a != upper_b ? upper_a < upper_b : a.name < b.name;
-              });
     return find_next(search, found);
 }
 

@@ -4,21 +4,11 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <vector>
+
+#include "host/dos_text.h"
 
 namespace {
-
-// DOS folds only the ASCII letters; other bytes of a name compare as they are.
-char dos_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_name_any_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (dos_upper(a[i]) != dos_upper(b[i])) return false;
-    }
-    return true;
-}
 
 bool entry_exists(const std::string& path) {
     struct stat status;
@@ -36,62 +26,83 @@ std::optional<std::string> find_entry(const std::string& directory, std::string_
     std::optional<std::string> best;
     while (const dirent* entry = readdir(listing)) {
         std::string_view name = entry->d_name;
-        if (!same_name_any_case(name, component)) continue;
+        if (!dos_equal(name, component)) continue;
         if (!best || name < *best) best = std::string(name);
     }
     closedir(listing);
     return best;
 }
 
-// Looks up each component of a host path below a directory already found ("" for the
-// current one); separators stay as they were, so a trailing one is kept.
-std::string resolve_components(std::string base, std::string_view rest) {
-    std::string result = base;
+// The components of a path with "." dropped and ".." taken back as DOS takes it: at the
+// root ".." stays there; below the current directory it climbs out of it.
+std::vector<std::string_view> resolve_dots(std::string_view rest, bool rooted) {
+    std::vector<std::string_view> components;
     std::size_t at = 0;
     while (at <= rest.size()) {
         std::size_t slash = rest.find('/', at);
         if (slash == std::string_view::npos) slash = rest.size();
         std::string_view component = rest.substr(at, slash - at);
-        if (!component.empty()) {
-            std::optional<std::string> found = find_entry(result, component);
-            result += found ? *found : std::string(component);
-        }
-        if (slash < rest.size()) result += '/';
         at = slash + 1;
+        if (component.empty() || component == ".") continue;
+        if (component != "..") {
+            components.push_back(component);
+        } else if (!components.empty() && components.back() != "..") {
+            components.pop_back();
+        } else if (!rooted) {
+            components.push_back(component);
+        }
     }
+    return components;
+}
+
+// Looks up each component below a directory already found ("" for the current one).
+std::string look_up_components(std::string base, const std::vector<std::string_view>& components,
+                               bool trailing_separator) {
+    std::string result = std::move(base);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) result += '/';
+        std::optional<std::string> found = find_entry(result, components[i]);
+        result += found ? *found : std::string(components[i]);
+    }
+    if (trailing_separator && !components.empty()) result += '/';
     return result;
 }
 
 }  // namespace
 
 // The host path of a DOS path, each existing component as the disk spells it; a bare drive
-// without its link is the current directory.
+// without its link, or a relative path that comes back to where it began, is the current
+// directory.
 std::string host_path(std::string_view dos_path) {
     std::string path(dos_path);
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
-    std::string base;
     std::string_view rest = path;
+    std::string base;  // the directory the components lie under, with its separator
+    bool rooted = false;
     bool has_drive = path.size() >= 2 && path[1] == ':' &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (has_drive) {
         // A board links "C:" in its exchange directory to that drive's root; without the
-        // link the drive is dropped and the rest stands as it is.
+        // link the drive is dropped and the rest stands as it is. Under the link every
+        // path, "C:FILES" too, begins at the drive's root, and ".." never climbs above it.
         std::optional<std::string> drive = find_entry("", rest.substr(0, 2));
         rest.remove_prefix(2);
         if (drive) {
-            base = *drive;
-            if (!rest.empty() && rest.front() != '/') base += '/';
-        } else if (rest.empty()) {
-            return ".";
+            std::vector<std::string_view> components = resolve_dots(rest, true);
+            if (components.empty()) return rest.empty() ? *drive : *drive + "/";
+            return look_up_components(*drive + "/", components, rest.back() == '/');
         }
+        if (rest.empty()) return ".";
     }
-    if (base.empty() && !rest.empty() && rest.front() == '/') {
+    if (!rest.empty() && rest.front() == '/') {
         base = "/";
-        rest.remove_prefix(1);
+        rooted = true;
     }
-    return resolve_components(base, rest);
+    std::vector<std::string_view> components = resolve_dots(rest, rooted);
+    if (components.empty()) return rooted ? base : (rest.empty() ? std::string() : ".");
+    return look_up_components(base, components, rest.back() == '/');
 }
 
 // Splits a path into drive, directory, name and extension as DOS's fnsplit does.

@@ -8,6 +8,7 @@
 
 // The host path of a DOS path: backslashes become "/", a drive letter is taken
 // through the current directory's entry of that name ("C:" or "c:") or dropped,
+// "." and ".." are resolved as DOS does (never above a drive's or a path's root),
 // and each component is found without regard to case (a missing one stays as written).
 std::string host_path(std::string_view dos_path);
 

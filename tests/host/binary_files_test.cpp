@@ -16,6 +16,22 @@ TEST(OpenBinary, OpensADosNameWhateverItsCaseOnDisk) {
     EXPECT_FALSE(open_binary("USERS.BBS", "rb"));
 }
 
+// A name that climbs with ".." is opened on its drive, never as the host's file.
+TEST(OpenBinary, NeverOpensAFileOutsideTheDriveThroughDots) {
+    TempDir board;
+    TempDir drive;
+    std::filesystem::create_directory_symlink(drive.path, board / "C:");
+    ChangeDir here(board.path);
+    ASSERT_TRUE(std::filesystem::exists("/etc/passwd"));
+    const char* climbing = "C:\\FILES\\..\\..\\..\\..\\etc\\passwd";
+    EXPECT_FALSE(open_binary(climbing, "rb"));
+    std::filesystem::create_directories(drive / "ETC");
+    write_file(drive / "ETC" / "PASSWD", Bytes{7, 7});
+    FileHandle file = open_binary(climbing, "rb");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file_size(file.get()), 2);
+}
+
 TEST(ReadAt, ReadsFromTheOffsetAndFewerBytesAtTheEnd) {
     TempDir dir;
     write_file(dir / "rec.bin", Bytes{10, 11, 12, 13, 14, 15});

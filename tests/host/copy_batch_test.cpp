@@ -121,6 +121,23 @@ TEST(RunCopyBatch, ReadsACommandLongerThanOnePiece) {
     EXPECT_EQ(read_text(board.exchange / "dl" / "long.zip"), "PK");
 }
 
+// A copy line whose paths climb with ".." stays on the drive, for the source and the target.
+TEST(RunCopyBatch, NeverReachesAFileOutsideTheDriveThroughDots) {
+    Board board;
+    ASSERT_TRUE(fs::exists("/etc/passwd"));
+    write_file(board.drive / "GAME.ZIP", "the drive's game");
+    write_file(board.exchange / "dwdolbin.bat",
+               "\r\ncopy C:\\FILES\\..\\..\\..\\..\\etc\\passwd dl"
+               "\r\ncopy C:\\FILES\\..\\..\\..\\..\\GAME.ZIP dl"
+               "\r\ncopy C:\\FILES\\..\\GAME.ZIP C:\\..\\..\\..\\..\\..\\COPY.ZIP");
+    ChangeDir here(board.exchange.path);
+    EXPECT_EQ(run_showing("dwdolbin.bat"),
+              "Cannot find the file C:\\FILES\\..\\..\\..\\..\\etc\\passwd\n");
+    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP"}));
+    EXPECT_EQ(read_text(board.exchange / "dl" / "GAME.ZIP"), "the drive's game");
+    EXPECT_EQ(read_text(board.drive / "COPY.ZIP"), "the drive's game");
+}
+
 TEST(RunCopyBatch, ReportsAMissingSourceInOneLineAndGoesOn) {
     Board board;
     write_file(board.drive / "Files" / "b.zip", "B");

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "host/dos_paths.h"
+#include "host/dos_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +186,65 @@ TEST(FindFirst, TakesTheDirectoryOfThePatternThroughTheDrive) {
     EXPECT_EQ(search_all("C:\\FILES\\GAMES\\*.ZIP"), (Found{{"doom.zip", 2}}));
     EXPECT_EQ(search_all("c:/files/games/DOOM.ZIP"), (Found{{"doom.zip", 2}}));
     EXPECT_TRUE(search_all("C:\\FILES\\NOGAMES\\*.*").empty());
+}
+
+// A path that climbs with ".." stays on its drive: the search looks in the drive's own
+// directory of that name and never in the host's.
+TEST(FindFirst, NeverLeavesTheDriveOfAPatternThatClimbs) {
+    TempDir board;
+    TempDir drive;
+    fs::create_directories(drive / "Files");
+    fs::create_directories(drive / "etc");
+    write_file(drive / "etc" / "group", "g");
+    fs::create_directory_symlink(drive.path, board / "C:");
+    ChangeDir here(board.path);
+    ASSERT_TRUE(fs::exists("/etc/passwd"));
+    EXPECT_TRUE(search_all("C:\\FILES\\..\\..\\..\\..\\etc\\passwd").empty());
+    EXPECT_EQ(search_all("C:\\FILES\\..\\..\\..\\..\\etc\\*.*"), (Found{{"group", 1}}));
+    EXPECT_EQ(search_all("c:..\\..\\ETC\\G*"), (Found{{"group", 1}}));
+}
+
+struct TwinsCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;  // name and contents; "/" a directory
+    const char* pattern;
+    Found found;
+};
+
+// Names that differ only in case are one name to DOS: the search gives the one that the
+// path lookup of that name takes, the first in byte order, or none when that one is not an
+// ordinary file.
+TEST(FindFirst, FindsOnlyTheFirstInByteOrderOfNamesThatDifferOnlyInCase) {
+    const TwinsCase cases[] = {
+        {"three twins",
+         {{"game.zip", "1"}, {"GAME.ZIP", "22"}, {"Game.Zip", "333"}, {"other.zip", "4444"}},
+         "*.ZIP",
+         {{"GAME.ZIP", 2}, {"other.zip", 4}}},
+        {"typed name", {{"game.zip", "1"}, {"GAME.ZIP", "22"}}, "game.zip", {{"GAME.ZIP", 2}}},
+        {"first is a directory", {{"GAME.ZIP", "/"}, {"game.zip", "1"}}, "*.*", {}},
+        {"second is a directory",
+         {{"GAME.ZIP", "22"}, {"game.zip", "/"}},
+         "*.*",
+         {{"GAME.ZIP", 2}}},
+    };
+    for (const TwinsCase& c : cases) {
+        TempDir dir;
+        for (const auto& [name, contents] : c.entries) {
+            if (contents == "/") {
+                fs::create_directory(dir / name);
+            } else {
+                write_file(dir / name, contents);
+            }
+        }
+        ChangeDir here(dir.path);
+        Found found = search_all(c.pattern);
+        EXPECT_EQ(found, c.found) << c.name;
+        // What is found is what the path lookup of the name opens.
+        for (const auto& [name, size] : found) {
+            EXPECT_EQ(fs::file_size(host_path(dos_upper(name))), static_cast<std::uintmax_t>(size))
+                << c.name;
+        }
+    }
 }
 
 TEST(FindFirst, SearchesTheCurrentDirectoryForABarePattern) {

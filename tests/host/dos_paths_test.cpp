@@ -84,6 +84,45 @@ TEST(HostPath, DropsADriveThatHasNoEntry) {
     EXPECT_EQ(host_path("C:"), ".");
 }
 
+struct DotsCase {
+    const char* dos_path;
+    const char* host;
+};
+
+// "." is dropped and ".." goes back one directory, as DOS resolves them before any lookup:
+// at a drive's root or a path's leading separator ".." stays there, so a path of a drive
+// never leaves the directory its link names; a relative path climbs from the current one.
+TEST(HostPath, ResolvesDotsAsDosDoesAndNeverClimbsAboveARoot) {
+    TempDir top;
+    TempDir drive;
+    fs::create_directories(top / "board");
+    fs::create_directories(top / "Other");
+    fs::create_directories(drive / "Files" / "New");
+    fs::create_directories(drive / "Etc");
+    write_file(drive / "Etc" / "passwd", "the drive's own");
+    fs::create_directory_symlink(drive.path, top / "board" / "C:");
+    ChangeDir here(top / "board");
+    const DotsCase cases[] = {
+        {"C:\\FILES\\..\\..\\..\\..\\etc\\passwd", "C:/Etc/passwd"},
+        {"C:\\FILES\\..\\..\\ETC\\PASSWD", "C:/Etc/passwd"},
+        {"c:\\..\\FILES\\.\\NEW\\", "C:/Files/New/"},
+        {"C:..\\..\\ETC", "C:/Etc"},
+        {"C:\\..", "C:/"},
+        {"C:\\FILES\\NEW\\..\\..\\..\\", "C:/"},
+        {"\\..\\..\\tmp\\x", "/tmp/x"},
+        {"D:\\..\\..\\etc", "/etc"},
+        {"/../../etc/", "/etc/"},
+        {"..\\OTHER\\GAME.ZIP", "../Other/GAME.ZIP"},
+        {"C:\\FILES\\..\\..\\..\\FILES\\NEW\\..\\GAME.ZIP", "C:/Files/GAME.ZIP"},
+        {"SUB\\..\\..\\OTHER", "../Other"},
+        {"..\\..\\x", "../../x"},
+        {"SUB\\..", "."},
+        {".\\CONFIG.RA", "CONFIG.RA"},
+    };
+    for (const DotsCase& c : cases) EXPECT_EQ(host_path(c.dos_path), c.host) << c.dos_path;
+    EXPECT_EQ(read_text(host_path("C:\\FILES\\..\\..\\..\\..\\etc\\passwd")), "the drive's own");
+}
+
 struct SplitCase {
     const char* path;
     const char* drive;

@@ -140,6 +140,23 @@ TEST(OpenText, FindsTheNameWhateverItsCaseAndNothingWhenItIsMissing) {
     EXPECT_FALSE(open_text("RADUPLI.LOG", "rt"));
 }
 
+// A name that climbs with ".." is opened on its drive, for reading and for writing.
+TEST(OpenText, NeverOpensAFileOutsideTheDriveThroughDots) {
+    TempDir board;
+    TempDir drive;
+    std::filesystem::create_directory_symlink(drive.path, board / "C:");
+    ChangeDir here(board.path);
+    ASSERT_TRUE(std::filesystem::exists("/etc/passwd"));
+    EXPECT_FALSE(open_text("C:\\AREA\\..\\..\\..\\..\\etc\\passwd", "rt"));
+    std::optional<TextFile> written = open_text("C:\\..\\..\\..\\..\\..\\tmp\\NEW.LOG", "wt");
+    EXPECT_FALSE(written) << "no TMP on the drive";
+    std::filesystem::create_directories(drive / "tmp");
+    written = open_text("C:\\..\\..\\..\\..\\..\\tmp\\NEW.LOG", "wt");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(write_text(*written, "on the drive\n"));
+    EXPECT_EQ(read_text(drive / "tmp" / "NEW.LOG"), "on the drive\r\n");
+}
+
 TEST(WriteText, WritesLineEndsAsCrLfIntoAFileCreatedAnew) {
     TempDir dir;
     write_file(dir / "dwdolbin.bat", "an old batch that is longer\r\n");
