@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/dir_search.h"
 
 struct CallState {
     // Job flags: 0 or 1; each test asks for equality with 1.
@@ -65,6 +66,11 @@ struct CallState {
     // Derived; compute_averages.
     float kb_average = 0.0f;           // download_kb / upload_kb
     float files_average = 0.0f;        // downloads / uploads
+
+    // The area in hand and the latest directory search; read_file_area, find_first_file.
+    std::string area_dir;              // area directory; ends with a backslash when the caller may reach it
+    std::string list_path;             // full name of the area's files.bbs when reachable, else the stored list directory
+    FoundFile find_data;               // size in bytes and name of the latest file found; find_first_file, find_next_file
 
     // Colour strings around the screen texts; the monochrome switch rewrites five.
     std::string color_prompt = "\x1b[1;37;45m";        // the Press ANY KEY prompt

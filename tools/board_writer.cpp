@@ -32,6 +32,12 @@ constexpr std::size_t download_kb_at = 142;
 constexpr std::size_t today_kb_at = 144;
 constexpr std::size_t minutes_used_at = 146;
 
+// FILES.RA
+constexpr std::size_t area_dir_at = 32;
+constexpr std::size_t list_dir_at = 73;
+constexpr std::size_t area_security_at = 114;
+
+static_assert(area_security_at + 2 <= file_area_size);
 static_assert(log_style_at < config_ra_bytes);
 static_assert(minutes_used_at + 2 <= user_record_size);
 static_assert(exitinfo_user_at + user_record_size <= exitinfo_bytes);
@@ -124,6 +130,19 @@ BoardBytes users_bbs(const std::vector<UserFields>& users) {
     bytes.reserve(users.size() * user_record_size);
     for (const UserFields& user : users) {
         const BoardBytes record = user_record(user);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+// FILES.RA: one record per area, each with the filler in the bytes the door does not read.
+BoardBytes files_ra(const std::vector<FileAreaFields>& areas) {
+    BoardBytes bytes;
+    for (const FileAreaFields& area : areas) {
+        BoardBytes record = filled(file_area_size);
+        put_pstring(record, area_dir_at, list_dir_at, area.area_dir);
+        put_pstring(record, list_dir_at, area_security_at, area.list_dir);
+        put_u16le(record, area_security_at, area.security);
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
     return bytes;

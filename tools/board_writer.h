@@ -1,5 +1,5 @@
 // The BBS's files as bytes, for the sample board and for tests: CONFIG.RA,
-// EXITINFO.BBS, USERS.BBS records and LIMITS.CTL, at the places the door reads.
+// EXITINFO.BBS, USERS.BBS records, LIMITS.CTL and FILES.RA, at the places the door reads.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@ constexpr std::size_t config_ra_bytes = 1548;      // the door reads up to offse
 constexpr std::size_t exitinfo_bytes = 1024;       // EXITINFO.BBS as the sample board writes it
 constexpr std::size_t exitinfo_user_at = 241;      // the caller's user record starts here
 constexpr std::size_t user_record_size = 158;      // one record of USERS.BBS
+constexpr std::size_t file_area_size = 126;        // one record of FILES.RA
 
 struct BoardConfig {
     std::string sys_path = "C:\\RA\\";            // the BBS's system directory
@@ -58,6 +59,15 @@ struct LimitsLine {
     std::int16_t kb_ratio = 0;
 };
 std::string limits_ctl(const std::vector<LimitsLine>& lines);  // DOS text, CR LF line ends
+
+// One record of FILES.RA: where the area's files lie, where its files.bbs lies (empty: beside
+// the files) and the level a caller needs. Directories of up to 40 characters.
+struct FileAreaFields {
+    std::string area_dir;
+    std::string list_dir;
+    std::uint16_t security = 0;
+};
+BoardBytes files_ra(const std::vector<FileAreaFields>& areas);  // file_area_size bytes per area, no header
 
 void write_bytes(const std::filesystem::path& path, const BoardBytes& bytes);  // creates or replaces the file
 void write_text(const std::filesystem::path& path, std::string_view text);  // creates or replaces the file, bytes as given

@@ -1,0 +1,100 @@
+#include "bbsfiles/file_areas.h"
+
+#include <memory>
+#include <string>
+
+#include "door/call_state.h"
+#include "door/door_exits.h"
+#include "host/binary_files.h"
+#include "host/dir_listing_cache.h"
+#include "host/dos_paths.h"
+#include "host/file_snapshot.h"
+
+namespace {
+
+constexpr const char* file_areas_name = "FILES.RA";
+constexpr std::size_t area_dir_at = 32;   // PString, the area directory
+constexpr std::size_t list_dir_at = 73;   // PString, the list directory
+constexpr std::size_t security_at = 114;  // word, the level a caller needs
+constexpr std::size_t kept_bytes = file_area_count * file_area_record_bytes;
+constexpr std::int32_t bytes_per_kb = 1024;
+constexpr const char* list_name = "files.bbs";
+
+// The length-prefixed string at an offset of the kept bytes; shorter where the file ends.
+std::string pstring_at(const SnapshotBytes& bytes, std::size_t at) {
+    if (at >= bytes.size()) return {};
+    std::size_t length = bytes[at];
+    std::size_t available = bytes.size() - at - 1;
+    if (length > available) length = available;
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 1 + length));
+}
+
+// The directory with a backslash appended when it does not end with a separator.
+void complete_directory(std::string& dir) {
+    if (!ends_with_separator(dir)) dir += '\\';
+}
+
+}  // namespace
+
+// FILES.RA is read as it stands on disk at every call; an unchanged file is served from the
+// copy kept of its 200 records.
+int read_file_area(std::int16_t n) {
+    std::shared_ptr<const SnapshotBytes> bytes = file_snapshot(file_areas_name, kept_bytes);
+    if (!bytes) end_on_unreadable_file(file_areas_name);
+    std::size_t record = static_cast<std::size_t>(n) * file_area_record_bytes;
+    call.area_dir.clear();
+    call.list_path.clear();
+    // A record at or past the end of the file is not in use.
+    if (n < 0 || n >= file_area_count || record + file_area_record_bytes > bytes->size()) return 0;
+    call.area_dir = pstring_at(*bytes, record + area_dir_at);
+    call.list_path = pstring_at(*bytes, record + list_dir_at);
+    std::uint16_t level = read_u16le(*bytes, record + security_at);
+    if (level > call.security || call.area_dir.empty()) return 0;
+    complete_directory(call.area_dir);
+    if (call.list_path.empty()) {
+        call.list_path = call.area_dir;
+    } else {
+        complete_directory(call.list_path);
+    }
+    call.list_path += list_name;
+    return 1;
+}
+
+// The first record of that directory wins; an area out of the caller's reach is found only
+// when it is stored with its final separator, as the walk leaves it uncompleted.
+int find_area_by_dir(std::string_view dir) {
+    for (std::int16_t n = 0; n < file_area_count; ++n) {
+        int reachable = read_file_area(n);
+        if (same_dos_path(call.area_dir, dir)) return reachable;
+    }
+    return 0;
+}
+
+std::int32_t file_kb(std::int32_t size_bytes) {
+    std::int32_t kb = size_bytes / bytes_per_kb;
+    return kb < 1 ? 1 : kb;
+}
+
+// A pattern without wildcards in its base name is first asked of the directory's kept
+// listing, which answers at once when the directory surely holds no such file.
+int find_first_file(std::string_view dos_pattern, DirSearch& search) {
+    search = DirSearch{};
+    if (!directory_may_match(dos_pattern)) return 0;
+    FoundFile found;
+    if (!find_first(dos_pattern, search, found)) return 0;
+    call.find_data = std::move(found);
+    return 1;
+}
+
+int find_next_file(DirSearch& search) {
+    FoundFile found;
+    if (!find_next(search, found)) return 0;
+    call.find_data = std::move(found);
+    return 1;
+}
+
+void forget_kept_listings() {
+    forget_file_snapshots();
+    forget_directory_listings();
+}

@@ -1,0 +1,66 @@
+#include "host/file_snapshot.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "host/binary_files.h"
+#include "host/dos_paths.h"
+#include "host/file_status.h"
+
+namespace {
+
+struct Snapshot {
+    FileIdentity identity;
+    std::size_t max_bytes = 0;
+    std::shared_ptr<const SnapshotBytes> bytes;
+};
+
+// Kept files by host path; a handful at most in one run.
+std::map<std::string, Snapshot>& snapshots() {
+    static std::map<std::string, Snapshot> kept;
+    return kept;
+}
+
+std::optional<FileIdentity> identity_at(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return identity_of(status);
+}
+
+}  // namespace
+
+// Serves the kept bytes while the file's identity is unchanged; otherwise reads the file
+// again through the ordinary open, and keeps the copy only when its stamps are old enough
+// to show any later change.
+std::shared_ptr<const SnapshotBytes> file_snapshot(std::string_view dos_path,
+                                                   std::size_t max_bytes) {
+    std::string path = host_path(dos_path);
+    std::optional<FileIdentity> now = identity_at(path);
+    auto kept = snapshots().find(path);
+    if (now && kept != snapshots().end() && kept->second.max_bytes == max_bytes &&
+        same_identity(kept->second.identity, *now)) {
+        return kept->second.bytes;
+    }
+    if (kept != snapshots().end()) snapshots().erase(kept);
+
+    timespec read_started = status_now();
+    FileHandle file = open_binary(dos_path, "rb");
+    if (!file) return nullptr;
+    struct stat status;
+    if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    auto bytes = std::make_shared<SnapshotBytes>(max_bytes);
+    bytes->resize(read_at(file.get(), 0, *bytes));
+    FileIdentity identity = identity_of(status);
+    // A file replaced between the look-up and the open is read but not kept.
+    if (now && same_identity(identity, *now) && !changed_too_recently(identity, read_started)) {
+        snapshots()[path] = Snapshot{identity, max_bytes, bytes};
+    }
+    return bytes;
+}
+
+void forget_file_snapshots() {
+    snapshots().clear();
+}
