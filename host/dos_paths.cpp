@@ -74,7 +74,9 @@ std::string look_up_components(std::string base, const std::vector<std::string_v
 // without its link, or a relative path that comes back to where it began, is the current
 // directory.
 std::string host_path(std::string_view dos_path) {
-    std::string path(dos_path);
+    // A DOS path ends at its first NUL, as DOS's own strings do: a name read from a BBS file
+    // with a NUL in it ("..<NUL>") must not become a ".." once the system cuts it there.
+    std::string path(dos_path.substr(0, dos_path.find('\0')));
     for (char& c : path) {
         if (c == '\\') c = '/';
     }

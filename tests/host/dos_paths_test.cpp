@@ -123,6 +123,21 @@ TEST(HostPath, ResolvesDotsAsDosDoesAndNeverClimbsAboveARoot) {
     EXPECT_EQ(read_text(host_path("C:\\FILES\\..\\..\\..\\..\\etc\\passwd")), "the drive's own");
 }
 
+// A name from a BBS file may hold a NUL; the path ends there, as it did on DOS, so what
+// follows it never takes part and a component "..<NUL>" is no way off the drive.
+TEST(HostPath, EndsAPathAtItsFirstNul) {
+    TempDir top;
+    TempDir drive;
+    fs::create_directories(top / "board");
+    fs::create_directories(drive / "Files");
+    fs::create_directory_symlink(drive.path, top / "board" / "C:");
+    ChangeDir here(top / "board");
+    using namespace std::string_view_literals;
+    EXPECT_EQ(host_path("C:\\x\\..\\..\0\\x"sv), "C:/");
+    EXPECT_EQ(host_path("C:\\FILES\0\\..\\..\\etc"sv), "C:/Files");
+    EXPECT_EQ(host_path("\0C:\\FILES"sv), "");
+}
+
 struct SplitCase {
     const char* path;
     const char* drive;
