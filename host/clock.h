@@ -15,3 +15,6 @@ void pause_seconds(int seconds);  // waits that many whole seconds, whatever sig
 
 // "Www Mmm dd hh:mm:ss yyyy" of a time in local time, English names (asctime's form, no line end).
 std::string clock_time_text(std::int32_t seconds);
+
+// "Www Mmm dd yyyy" of a time in local time: the day with its leading zero, no time of day.
+std::string clock_date_text(std::int32_t seconds);

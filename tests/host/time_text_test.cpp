@@ -67,3 +67,35 @@ TEST(ClockTimeText, AgreesWithTheCLibrarysAsctimeOverTheYear) {
         EXPECT_EQ(clock_time_text(seconds), expected);
     }
 }
+
+TEST(ClockDateText, GivesTheDayWithItsLeadingZeroAndNoTimeOfDay) {
+    TimeZone utc("UTC");
+    struct Case {
+        std::int32_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "Thu Jan 01 1970"},
+        {1000000000, "Sun Sep 09 2001"},
+        {951782400, "Tue Feb 29 2000"},
+        {1700000000, "Tue Nov 14 2023"},
+        {2147483647, "Tue Jan 19 2038"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clock_date_text(c.seconds), c.text) << c.seconds;
+}
+
+TEST(ClockDateText, IsTheLocalDate) {
+    // 23:30 on the last day of 1999 in UTC is already the new year an hour east.
+    TimeZone central_europe("CET-1");
+    EXPECT_EQ(clock_date_text(946683000), "Sat Jan 01 2000");
+}
+
+TEST(ClockDateText, AgreesWithTheAsctimeTextOverTheYear) {
+    TimeZone utc("UTC");
+    for (std::int32_t seconds = 946684800; seconds < 946684800 + 400 * 86400; seconds += 86400 + 3607) {
+        std::string time_text = clock_time_text(seconds);
+        std::string expected = time_text.substr(0, 10) + " " + time_text.substr(20);
+        if (expected[8] == ' ') expected[8] = '0';
+        EXPECT_EQ(clock_date_text(seconds), expected) << time_text;
+    }
+}

@@ -1,0 +1,62 @@
+#include "request/request_texts.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int first_listing_row = 8;  // inside the frame, rows 8 to 12
+
+// printf into a string of the text's own length; a long value is kept whole.
+template <typename... Args>
+std::string formatted(const char* format, Args... args) {
+    int length = std::snprintf(nullptr, 0, format, args...);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string request_log_line(std::string_view file_name, std::string_view user_name,
+                             std::string_view date) {
+    return formatted("%13s - %36s %s\n", std::string(file_name).c_str(),
+                     std::string(user_name).c_str(), std::string(date).c_str());
+}
+
+// Each command comes after a line end, so the batch begins with an empty line and ends without one.
+std::string transfer_command(TransferProtocol protocol, std::string_view area_dir,
+                             std::string_view file_name, std::string_view download_dir) {
+    const char* format =
+        protocol == TransferProtocol::single_file ? "\ncopy %s%s %s\\dolbin.dwl" : "\ncopy %s%s %s";
+    return formatted(format, std::string(area_dir).c_str(), std::string(file_name).c_str(),
+                     std::string(download_dir).c_str());
+}
+
+std::string listing_line(int n, std::string_view file_name, std::int32_t size_bytes) {
+    int row = first_listing_row - 1 + (n + 1) / 2;
+    const char* format = n % 2 == 1 ? "\x1b[%d;3H %2d > %-12s   %6ld bytes"
+                                    : "\x1b[%d;43H%2d > %-12s   %6ld bytes";
+    return formatted(format, row, n, std::string(file_name).c_str(), static_cast<long>(size_bytes));
+}
+
+std::vector<std::string> request_names(std::string_view line) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        std::size_t end = line.find(' ', at);
+        if (end == std::string_view::npos) end = line.size();
+        if (end > at) names.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
+    return names;
+}
+
+// The name is put after an area's directory: a separator, a drive or ".." in it would lead
+// the search, and the copy, out of the file areas.
+bool is_plain_file_name(std::string_view name) {
+    return name.find_first_of("\\/:") == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
