@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "host/dos_paths.h"
 #include "host/dos_text.h"
+#include "host/file_status.h"
 
 namespace {
 
@@ -53,6 +55,70 @@ bool regular_file_size(const std::string& path, std::int32_t& size) {
     return true;
 }
 
+// The 11 characters of a pattern against those of a name: "?" takes any character there.
+bool fcb_matches(std::string_view wanted, std::string_view entry) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] != '?' && wanted[i] != entry[i]) return false;
+    }
+    return true;
+}
+
+// An entry of a directory whose name DOS could hold, with its 11 characters for the match.
+struct DosEntry {
+    std::string name;
+    std::string fcb;
+};
+
+// The DOS names of the directory read last, kept while the directory is unchanged: a file
+// request looks for each of its names in one area after another, so each directory is read
+// once for all of them, not once per name.
+struct KeptEntries {
+    std::string directory;
+    FileIdentity identity;
+    std::vector<DosEntry> entries;
+};
+
+KeptEntries& kept_entries() {
+    static KeptEntries kept;
+    return kept;
+}
+
+// The entries of a directory that a search may find by name; false when it cannot be read.
+bool read_dos_entries(const std::string& directory, std::vector<DosEntry>& entries) {
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return false;
+    while (const dirent* entry = readdir(listing)) {
+        std::string_view name = entry->d_name;
+        // Names with a leading dot are the host's hidden files (and "." and "..").
+        if (name.empty() || name.front() == '.') continue;
+        if (!is_dos_name(name)) continue;
+        entries.push_back({std::string(name), fcb_name(name)});
+    }
+    closedir(listing);
+    return true;
+}
+
+// The directory's DOS entries, from the kept copy when nothing about the directory changed
+// since it was read; null when the directory cannot be read.
+const std::vector<DosEntry>* dos_entries_of(const std::string& directory) {
+    KeptEntries& kept = kept_entries();
+    struct stat status;
+    if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+    FileIdentity before = identity_of(status);
+    if (kept.directory == directory && same_identity(kept.identity, before)) return &kept.entries;
+    timespec read_started = status_now();
+    kept.directory.clear();
+    kept.entries.clear();
+    if (!read_dos_entries(directory, kept.entries)) return nullptr;
+    // A directory that changed while it was read, or too recently to tell, is read again next time.
+    bool unchanged = stat(directory.c_str(), &status) == 0 && same_identity(identity_of(status), before);
+    if (unchanged && !changed_too_recently(before, read_started)) {
+        kept.directory = directory;
+        kept.identity = before;
+    }
+    return &kept.entries;
+}
+
 }  // namespace
 
 // True when the name fits a DOS directory entry: base 1-8 characters, at most one dot and
@@ -73,12 +139,7 @@ bool is_dos_name(std::string_view name) {
 // DOS's match of a name against a wildcard pattern: "?" takes any one character or the
 // blank padding at the end of a part, "*" the rest of its part.
 bool dos_name_matches(std::string_view pattern, std::string_view name) {
-    std::string wanted = fcb_name(pattern);
-    std::string entry = fcb_name(name);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (wanted[i] != '?' && wanted[i] != entry[i]) return false;
-    }
-    return true;
+    return fcb_matches(fcb_name(pattern), fcb_name(name));
 }
 
 // A directory entry whose name DOS could hold, with its upper-cased name for the order.
@@ -99,17 +160,13 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
     if (directory.empty()) directory = ".";
     if (directory.back() != '/') directory += '/';
 
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return false;
+    const std::vector<DosEntry>* entries = dos_entries_of(directory);
+    if (entries == nullptr) return false;
+    std::string wanted = fcb_name(name_pattern);
     std::vector<Candidate> candidates;
-    while (const dirent* entry = readdir(listing)) {
-        std::string_view name = entry->d_name;
-        // Names with a leading dot are the host's hidden files (and "." and "..").
-        if (name.empty() || name.front() == '.') continue;
-        if (!is_dos_name(name) || !dos_name_matches(name_pattern, name)) continue;
-        candidates.push_back({dos_upper(name), std::string(name)});
+    for (const DosEntry& entry : *entries) {
+        if (fcb_matches(wanted, entry.fcb)) candidates.push_back({dos_upper(entry.name), entry.name});
     }
-    closedir(listing);
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
     });

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "host/dos_paths.h"
@@ -284,4 +286,40 @@ TEST(FindNext, StaysAtTheEndOnceEveryMatchIsGiven) {
     EXPECT_FALSE(find_next(search, found));
     EXPECT_FALSE(find_first((dir / "*.ARJ").string(), search, found));
     EXPECT_FALSE(find_first((dir / "MISSING" / "*.*").string(), search, found));
+}
+
+namespace {
+
+// Waits until a directory's last change lies far enough back for a search to keep its listing.
+void let_directory_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+
+}  // namespace
+
+TEST(FindFirst, SeesEveryChangeToADirectoryItSearchedBefore) {
+    TempDir temp;
+    ChangeDir in_temp(temp.path);
+    fs::create_directory(temp / "AREA");
+    write_file(temp / "AREA" / "ONE.ZIP", "1");
+    write_file(temp / "AREA" / "TWO.ZIP", "22");
+    let_directory_settle();
+    EXPECT_EQ(names_of(search_all("AREA\\*.*")), (Names{"ONE.ZIP", "TWO.ZIP"}));
+    EXPECT_EQ(names_of(search_all("AREA\\T*.*")), (Names{"TWO.ZIP"}));
+    write_file(temp / "AREA" / "THREE.ZIP", "333");
+    EXPECT_EQ(names_of(search_all("AREA\\T*.*")), (Names{"THREE.ZIP", "TWO.ZIP"}));
+
+    let_directory_settle();
+    EXPECT_EQ(search_all("AREA\\TWO.ZIP"), (Found{{"TWO.ZIP", 2}}));
+    fs::remove(temp / "AREA" / "ONE.ZIP");
+    EXPECT_EQ(names_of(search_all("AREA\\*.*")), (Names{"THREE.ZIP", "TWO.ZIP"}));
+
+    // A file that grew is found with its new size; a directory put in place of the area is searched anew.
+    fs::create_directory(temp / "NEW");
+    write_file(temp / "NEW" / "OTHER.ZIP", "o");
+    let_directory_settle();
+    EXPECT_EQ(search_all("AREA\\TWO.ZIP"), (Found{{"TWO.ZIP", 2}}));
+    write_file(temp / "AREA" / "TWO.ZIP", "2222");
+    EXPECT_EQ(search_all("AREA\\TWO.ZIP"), (Found{{"TWO.ZIP", 4}}));
+    fs::rename(temp / "AREA", temp / "OLD");
+    fs::rename(temp / "NEW", temp / "AREA");
+    EXPECT_EQ(names_of(search_all("AREA\\*.*")), (Names{"OTHER.ZIP"}));
 }
