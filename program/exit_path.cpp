@@ -5,6 +5,7 @@
 #include "door/remote_console.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "request/file_request.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ std::string closing_text() { return " FILEWARDEN vers. 3.0F - Thank you for call
 
 // Nothing here leaves the call again: a carrier lost now only stops the output to the caller.
 void run_exit_path() {
+    if (call.request_mode == 1) finish_transfer_batch();
     write_exitinfo();
     pause_seconds(closing_pause_seconds);
     remote_printf("%s", "\x1b[0m\x1b[2J");

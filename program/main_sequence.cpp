@@ -4,6 +4,7 @@
 
 #include "bbsfiles/bbs_config.h"
 #include "compare/compare_with_others.h"
+#include "request/file_request.h"
 #include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/door_exits.h"
@@ -43,6 +44,7 @@ void run_call(const std::vector<std::string_view>& args) {
     // One job runs: the upload check first, then the comparison, then the file request.
     if (call.upload_mode == 1) return;
     if (call.compare_mode == 1) compare_with_others();
+    else if (call.request_mode == 1) run_file_request();
 }
 
 }  // namespace

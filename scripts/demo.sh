@@ -20,10 +20,18 @@ cmake --build build -j --target filewarden make_sample_board >/dev/null
 board=build/sample-board
 rm -rf "$board"
 build/make_sample_board "$board"
+# The request's download directory C:\DOWNLOAD is build/sample-board/drive_c/DOWNLOAD,
+# through the board's link C: to drive_c.
+download="$board/drive_c/DOWNLOAD"
 if [ "$job" = D ]; then
-    mkdir -p "$board/drive_c/DOWNLOAD"
+    mkdir -p "$download"
+    echo "file request: type 1 or 2, then names such as README.TXT or *.ZIP, then Enter"
 fi
 
 # No B switch: the call is local, so nothing goes to a remote line.
-cd "$board"
-exec ../filewarden "${switches[@]}"
+(cd "$board" && ../filewarden "${switches[@]}")
+if [ "$job" = D ]; then
+    echo "copied into $download:"
+    ls -l "$download"
+    echo "requests logged in $board/xferdwl.log"
+fi

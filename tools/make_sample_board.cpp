@@ -1,5 +1,6 @@
 // Writes a small, consistent sample board: the exchange directory with CONFIG.RA,
-// EXITINFO.BBS and LIMITS.CTL, and the BBS's system directory on drive C: behind a link.
+// EXITINFO.BBS, LIMITS.CTL and FILES.RA, and drive C: behind a link, with the BBS's system
+// directory and the file areas.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -64,6 +65,56 @@ std::vector<LimitsLine> sample_limits() {
     };
 }
 
+// A file of the sample areas: its name and size; the bytes spell out which file it is.
+struct SampleFile {
+    const char* name;
+    std::size_t bytes;
+};
+
+// One area of the sample board, under C:\FILES\.
+struct SampleArea {
+    const char* dir;
+    std::uint16_t security;
+    std::vector<SampleFile> files;
+};
+
+// Three areas Mary may reach and one for the sysop only; README.TXT lies in two of them,
+// so a request for it takes it twice.
+std::vector<SampleArea> sample_areas() {
+    return {
+        {"UTILS", 10, {{"PKZ204G.EXE", 202574}, {"LIST90.ZIP", 98304}, {"README.TXT", 1800}}},
+        {"GAMES", 10, {{"TETRIS.ZIP", 41250}, {"CHESS.LZH", 150000}, {"README.TXT", 2300}}},
+        {"TEXTS", 50, {{"FOSSIL.DOC", 12800}, {"RA_FAQ.TXT", 64000}}},
+        {"SYSOP", 100, {{"USERS.ZIP", 30000}}},
+    };
+}
+
+// The file's bytes: a line naming it, repeated to its size.
+std::string sample_contents(const SampleArea& area, const SampleFile& file) {
+    std::string line = std::string("Sample file ") + area.dir + "\\" + file.name + " of the board.\r\n";
+    std::string contents;
+    while (contents.size() < file.bytes) contents += line;
+    contents.resize(file.bytes);
+    return contents;
+}
+
+// FILES.RA, the areas' directories under drive_c/FILES with their files and files.bbs.
+void write_sample_areas(const fs::path& dir) {
+    std::vector<FileAreaFields> records;
+    for (const SampleArea& area : sample_areas()) {
+        const fs::path area_dir = dir / drive_dir_name / "FILES" / area.dir;
+        fs::create_directories(area_dir);
+        std::string list;
+        for (const SampleFile& file : area.files) {
+            write_text(area_dir / file.name, sample_contents(area, file));
+            list += std::string(file.name) + "  A sample file of the " + area.dir + " area\r\n";
+        }
+        write_text(area_dir / "files.bbs", list);
+        records.push_back({std::string("C:\\FILES\\") + area.dir, "", area.security});
+    }
+    write_bytes(dir / "FILES.RA", files_ra(records));
+}
+
 // Makes DIR/C: a relative link to DIR/drive_c, replacing an old link of that name.
 void link_drive(const fs::path& dir) {
     const fs::path link = dir / drive_link_name;
@@ -85,6 +136,7 @@ void make_sample_board(const fs::path& dir) {
     write_bytes(dir / "EXITINFO.BBS", exitinfo(caller));
     write_text(dir / "LIMITS.CTL", limits_ctl(sample_limits()));
     write_bytes(dir / drive_dir_name / "RA" / "USERS.BBS", users_bbs(sample_users()));
+    write_sample_areas(dir);
 }
 
 }  // namespace

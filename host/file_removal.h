@@ -1,0 +1,6 @@
+// Deleting a file of the BBS by its DOS path.
+#pragma once
+
+#include <string_view>
+
+bool delete_file(std::string_view dos_path);  // true when the file is gone, also when there was none

@@ -1,0 +1,20 @@
+// The file request: the caller's names looked up in every file area the caller may reach,
+// the caller's limits applied, the accepted files logged and put in the transfer batch.
+#pragma once
+
+#include "request/request_entry.h"
+
+constexpr const char* transfer_batch_name = "dwdolbin.bat";  // the copy commands, in the current directory
+constexpr const char* request_log_name = "xferdwl.log";      // one line per file taken, kept from call to call
+
+// The file request job: entry, then the search. Waits for the caller; leaves the call on the limits.
+void run_file_request();
+
+// Looks up the request's names, takes the files the limits allow into xferdwl.log and
+// dwdolbin.bat, lists them, and raises the protocol's flag when one was taken. Pauses 5 s
+// after each notice; leaves the call on the operator's keys.
+void fulfil_request(const FileRequest& request);
+
+// The exit path's step: runs dwdolbin.bat's copy commands into the download directory, unless
+// the request was cut short while writing it, and deletes it. Problems go to the local screen.
+void finish_transfer_batch();
