@@ -33,7 +33,8 @@ struct CallState {
     std::int16_t single_flag_set = 0;  // flag set 0-3 (A-D); switch X; parse_switches
     std::int16_t single_flag_bit = 0;  // bit 0-7 in that set; switch X; parse_switches
     std::int16_t single_flag_named = 0;  // 1 when an X switch named the set; parse_switches
-    std::int16_t batch_incomplete = 0;   // 1 while dwdolbin.bat is written, kept when the call ended before it was whole; fulfil_request
+    std::int16_t batch_started = 0;    // 1 once the request began writing dwdolbin.bat; fulfil_request
+    std::int16_t batch_whole = 0;      // 1 once the request wrote dwdolbin.bat to its end; fulfil_request
 
     // CONFIG.RA; read_config.
     std::int16_t idle_timeout = 0;     // seconds

@@ -15,6 +15,6 @@ void run_file_request();
 // after each notice; leaves the call on the operator's keys.
 void fulfil_request(const FileRequest& request);
 
-// The exit path's step: runs dwdolbin.bat's copy commands into the download directory, unless
-// the request was cut short while writing it, and deletes it. Problems go to the local screen.
+// The exit path's step: runs the copy commands of the batch this call's request wrote whole,
+// and deletes dwdolbin.bat. Problems go to the local screen.
 void finish_transfer_batch();

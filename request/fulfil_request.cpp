@@ -103,7 +103,7 @@ std::optional<RequestFiles> open_request_files() {
 void fulfil_request(const FileRequest& request) {
     std::optional<RequestFiles> files = open_request_files();
     if (!files) return;
-    call.batch_incomplete = 1;
+    call.batch_started = 1;
 
     const bool single = request.protocol == TransferProtocol::single_file;
     std::vector<std::string> names = request_names(request.line);
@@ -144,7 +144,7 @@ void fulfil_request(const FileRequest& request) {
     }
     files.reset();
     if (unwritten) return;
-    call.batch_incomplete = 0;
+    call.batch_whole = 1;
 
     if (tally.accepted_kb > 0) {
         raise_transfer_flag(request.protocol);

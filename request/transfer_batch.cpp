@@ -4,14 +4,17 @@
 #include "host/file_removal.h"
 #include "request/file_request.h"
 
-// A batch the search did not finish names files that were never granted in full (no flag
-// tells the BBS to send them), so it is not run; every batch is deleted after its run.
+// Only a batch that this call's request wrote to its end is run. One that the search did not
+// finish names files that were never granted (no flag tells the BBS to send them), and one
+// that this call did not write is not this caller's. No batch outlives the call.
 void finish_transfer_batch() {
-    console_clear();
-    if (call.batch_incomplete == 1) {
-        console_write("The file request was cut short: no file is copied\n");
-    } else {
+    // The local screen is cleared for what the copies report.
+    if (call.batch_whole == 1) {
+        console_clear();
         run_copy_batch(transfer_batch_name);
+    } else if (call.batch_started == 1) {
+        console_clear();
+        console_write("The file request was cut short: no file is copied\n");
     }
     if (!delete_file(transfer_batch_name)) console_write("Unable to delete dwdolbin.bat\n");
 }
