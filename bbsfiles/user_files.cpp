@@ -29,7 +29,8 @@ UserCounters user_counters(const UserRecord& record) {
     return counters;
 }
 
-// Read sequentially through a large buffer: the file may hold far more records than a board ever had.
+// Read sequentially through a large buffer: the file may hold far more records than a board ever
+// had.
 std::optional<UserFileReader> open_user_file() {
     FileHandle file = open_binary(call.sys_path + "USERS.BBS", "rb");
     if (!file) return std::nullopt;
@@ -38,6 +39,5 @@ std::optional<UserFileReader> open_user_file() {
 }
 
 bool next_user_record(UserFileReader& reader, UserRecord& record) {
-    return std::fread(record.bytes.data(), 1, record.bytes.size(), reader.file.get()) ==
-           record.bytes.size();
+    return read_next(reader.file.get(), record.bytes) == record.bytes.size();
 }

@@ -1,14 +1,109 @@
 #include "host/binary_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "host/dos_paths.h"
 
-// Opens a DOS path for binary access; null when it cannot be opened.
+namespace {
+
+// How far each file opened by open_binary may be read: its size when it was opened, raised
+// by the door's own writes, so that a file another program keeps growing, read to its end,
+// still ends.
+std::unordered_map<const std::FILE*, std::int64_t>& readable_sizes() {
+    static std::unordered_map<const std::FILE*, std::int64_t> sizes;
+    return sizes;
+}
+
+// The size up to which a file may be read and must stay; nothing for a stream the door did
+// not open through open_binary.
+std::optional<std::int64_t> readable_size(std::FILE* file) {
+    auto found = readable_sizes().find(file);
+    if (found == readable_sizes().end()) return std::nullopt;
+    return found->second;
+}
+
+// The bytes that may be read from an offset: all that were asked for, fewer toward the size
+// at opening.
+std::size_t readable_count(std::FILE* file, std::int64_t offset, std::size_t wanted) {
+    std::optional<std::int64_t> size = readable_size(file);
+    if (!size) return wanted;
+    if (offset >= *size) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(wanted), *size - offset));
+}
+
+struct OpenMode {
+    int flags = 0;          // for open(): the access and, for "w" and "a", O_CREAT
+    bool truncate = false;  // "w": emptied once it is known to be an ordinary file
+    std::string stdio;      // for fdopen, without DOS's "t"
+};
+
+// The open() flags of a stdio mode ("rb", "rb+", "wb", "a+", ...); nothing for another mode.
+std::optional<OpenMode> open_mode(std::string_view mode) {
+    OpenMode open;
+    for (char c : mode) {
+        if (c != 't') open.stdio += c;
+    }
+    bool update = mode.find('+') != std::string_view::npos;
+    switch (mode.empty() ? '\0' : mode.front()) {
+        case 'r':
+            open.flags = update ? O_RDWR : O_RDONLY;
+            break;
+        case 'w':
+            open.flags = (update ? O_RDWR : O_WRONLY) | O_CREAT;
+            open.truncate = true;
+            break;
+        case 'a':
+            open.flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            break;
+        default:
+            return std::nullopt;
+    }
+    return open;
+}
+
+// Closes a descriptor that did not become a stream.
+FileHandle refuse(int fd) {
+    close(fd);
+    return FileHandle();
+}
+
+}  // namespace
+
+// Forgets how far the file may be read, then closes it.
+void FileCloser::operator()(std::FILE* file) const {
+    readable_sizes().erase(file);
+    std::fclose(file);
+}
+
+// Opens a DOS path for binary access when it names an ordinary file (a link counts as what it
+// points to). A FIFO, a device or a directory in its place is a file that cannot be opened:
+// the open itself never waits (a FIFO without a writer would hold it), nothing of it is
+// truncated, and no program the door starts inherits it.
 FileHandle open_binary(std::string_view dos_path, const char* mode) {
-    return FileHandle(std::fopen(host_path(dos_path).c_str(), mode));
+    std::optional<OpenMode> open_as = open_mode(mode);
+    if (!open_as) return FileHandle();
+    std::string path = host_path(dos_path);
+    int fd = open(path.c_str(), open_as->flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return FileHandle();
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return refuse(fd);
+    if (open_as->truncate && ftruncate(fd, 0) != 0) return refuse(fd);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(fd);
+    std::FILE* file = fdopen(fd, open_as->stdio.c_str());
+    if (file == nullptr) return refuse(fd);
+    readable_sizes()[file] = open_as->truncate ? 0 : static_cast<std::int64_t>(status.st_size);
+    return FileHandle(file);
 }
 
 // The size of an open file, leaving its position where it was; -1 when it cannot be told.
@@ -20,17 +115,46 @@ std::int64_t file_size(std::FILE* file) {
     return static_cast<std::int64_t>(size);
 }
 
-// Reads from an offset into the bytes given; the count is short at the end of the file.
+// The size up to which the door reads a file it opened: its size at opening, raised by the
+// door's own writes; -1 for a stream it did not open.
+std::int64_t readable_file_size(std::FILE* file) {
+    return readable_size(file).value_or(-1);
+}
+
+// Reads from an offset into the bytes given; the count is short at the end of the file, or
+// of the size it had when it was opened.
 std::size_t read_at(std::FILE* file, std::int64_t offset, std::span<std::uint8_t> into) {
     if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-    return std::fread(into.data(), 1, into.size(), file);
+    return std::fread(into.data(), 1, readable_count(file, offset, into.size()), file);
+}
+
+// Reads on from where the stream stands, no further than the size at opening.
+std::size_t read_next(std::FILE* file, std::span<std::uint8_t> into) {
+    std::size_t count = into.size();
+    if (readable_size(file)) {
+        off_t at = ftello(file);
+        if (at < 0) return 0;
+        count = readable_count(file, static_cast<std::int64_t>(at), count);
+    }
+    return std::fread(into.data(), 1, count, file);
 }
 
 // Writes the bytes at an offset and flushes them, so a record is on disk before the next step.
+// A file that has become shorter than the part of the fields it held when it was opened is
+// not written: the write would fill the missing part with bytes nobody wrote.
 bool write_at(std::FILE* file, std::int64_t offset, std::span<const std::uint8_t> bytes) {
+    auto end = offset + static_cast<std::int64_t>(bytes.size());
+    std::optional<std::int64_t> size = readable_size(file);
+    if (size) {
+        struct stat status;
+        if (fstat(fileno(file), &status) != 0) return false;
+        if (static_cast<std::int64_t>(status.st_size) < std::min(end, *size)) return false;
+    }
     if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
-    return std::fflush(file) == 0;
+    if (std::fflush(file) != 0) return false;
+    if (size && end > *size) readable_sizes()[file] = end;
+    return true;
 }
 
 // The little-endian word at a byte offset of a record.

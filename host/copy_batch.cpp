@@ -104,24 +104,61 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-// Copies a file into a temporary one beside the target and renames it over the target, so
-// the target is either as before or the whole copy, never half a file.
-bool copy_file(int source, const struct stat& source_status, const std::string& target) {
+// Gives the copy the source's date, as DOS's copy keeps it, and makes it last on disk.
+bool finish_copy(int out, const struct stat& source_status) {
+    timespec times[2] = {source_status.st_atim, source_status.st_mtim};
+    return futimens(out, times) == 0 && fsync(out) == 0;
+}
+
+// Copies a file into a new one beside the target and renames it over the target, so the
+// target is either as before or the whole copy, never half a file. Nothing is written when
+// the new file cannot be made there.
+enum class BesideCopy { copied, failed, no_room };
+
+BesideCopy copy_beside(int source, const struct stat& source_status, const std::string& target) {
     std::size_t slash = target.rfind('/');
     std::string directory =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string temporary = directory + ".copy-XXXXXX";
-    Descriptor out(mkstemp(temporary.data()));
-    if (out.fd < 0) return false;
-    // DOS's copy keeps the file's date.
-    timespec times[2] = {source_status.st_atim, source_status.st_mtim};
-    bool copied = copy_bytes(source, out.fd) && fchmod(out.fd, new_file_mode()) == 0 &&
-                  futimens(out.fd, times) == 0 && fsync(out.fd) == 0;
+    Descriptor out(mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.fd < 0) return BesideCopy::no_room;
+    bool copied = copy_bytes(source, out.fd);
+    // A full disk has no room for the copy beside the old target, but may have it in its place.
+    bool disk_full = !copied && (errno == ENOSPC || errno == EDQUOT);
+    copied = copied && fchmod(out.fd, new_file_mode()) == 0 && finish_copy(out.fd, source_status);
     if (close(out.fd) != 0) copied = false;
     out.fd = -1;
-    if (copied && rename(temporary.c_str(), target.c_str()) == 0) return true;
+    if (!copied) {
+        unlink(temporary.c_str());
+        return disk_full ? BesideCopy::no_room : BesideCopy::failed;
+    }
+    if (rename(temporary.c_str(), target.c_str()) == 0) return BesideCopy::copied;
     unlink(temporary.c_str());
-    return false;
+    return BesideCopy::no_room;
+}
+
+// Writes the copy over an existing ordinary file in place, for a target whose directory takes
+// no new file: the old contents must not stay behind for the next caller.
+bool copy_in_place(int source, const struct stat& source_status, const std::string& target) {
+    Descriptor out(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    if (out.fd < 0 || fstat(out.fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    int flags = fcntl(out.fd, F_GETFL);
+    if (flags < 0 || fcntl(out.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+    if (ftruncate(out.fd, 0) != 0) return false;
+    bool copied = copy_bytes(source, out.fd) && finish_copy(out.fd, source_status);
+    if (close(out.fd) != 0) copied = false;
+    out.fd = -1;
+    return copied;
+}
+
+// Copies the source to the target: beside it and renamed over, else over it in place.
+bool copy_file(int source, const struct stat& source_status, const std::string& target) {
+    BesideCopy beside = copy_beside(source, source_status, target);
+    if (beside != BesideCopy::no_room) return beside == BesideCopy::copied;
+    // The source is read again from its start.
+    if (lseek(source, 0, SEEK_SET) != 0) return false;
+    return copy_in_place(source, source_status, target);
 }
 
 // The host path a copy writes: the target itself, or the source's name as the disk holds it
@@ -150,6 +187,14 @@ void run_copy(std::string_view source, std::string_view target) {
         return;
     }
     std::string target_path = copy_target(source_path, target);
+    // The same file under another name (a link, the directory it lies in, another case)
+    // would be emptied by its own copy; DOS refuses it too.
+    struct stat target_status;
+    if (stat(target_path.c_str(), &target_status) == 0 && target_status.st_dev == status.st_dev &&
+        target_status.st_ino == status.st_ino) {
+        console_write("File cannot be copied onto itself: " + std::string(source) + "\n");
+        return;
+    }
     if (!copy_file(in.fd, status, target_path)) {
         std::string shown =
             target.empty() ? std::string("the current directory") : std::string(target);

@@ -16,6 +16,15 @@ std::string stdio_mode(const char* dos_mode) {
     return mode;
 }
 
+// The next byte of a text file, or EOF at its end or at the size it had when it was opened:
+// a file another program keeps growing still ends.
+int next_byte(TextFile& text) {
+    if (text.unread_bytes <= 0) return EOF;
+    int c = std::getc(text.file.get());
+    if (c != EOF) --text.unread_bytes;
+    return c;
+}
+
 }  // namespace
 
 // Opens a DOS text file; "a+" is opened with O_APPEND, so each write lands at the end of the
@@ -23,7 +32,8 @@ std::string stdio_mode(const char* dos_mode) {
 std::optional<TextFile> open_text(std::string_view dos_path, const char* mode) {
     FileHandle file = open_binary(dos_path, stdio_mode(mode).c_str());
     if (!file) return std::nullopt;
-    return TextFile{std::move(file), false};
+    std::int64_t size = readable_file_size(file.get());
+    return TextFile{std::move(file), false, size};
 }
 
 // The next piece of the file, read byte by byte from the stream's buffer so that a large
@@ -31,20 +41,20 @@ std::optional<TextFile> open_text(std::string_view dos_path, const char* mode) {
 std::optional<std::string> read_text_piece(TextFile& text, std::size_t max_chars) {
     assert(max_chars > 0);
     if (text.ended) return std::nullopt;
-    std::FILE* file = text.file.get();
     std::string piece;
     while (piece.size() < max_chars) {
-        int c = std::getc(file);
+        int c = next_byte(text);
         if (c == EOF || c == ctrl_z) {
             text.ended = true;
             break;
         }
         if (c == '\r') {
-            int after = std::getc(file);
+            int after = next_byte(text);
             if (after == '\n') {
                 c = '\n';
             } else if (after != EOF) {
-                std::ungetc(after, file);
+                std::ungetc(after, text.file.get());
+                ++text.unread_bytes;
             }
         }
         piece += static_cast<char>(c);
@@ -66,5 +76,7 @@ bool write_text(TextFile& text, std::string_view chars) {
     // A stream that was read from must be positioned before it is written to ("a+").
     fseeko(file, 0, SEEK_CUR);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+    // What the door wrote itself may be read back.
+    text.unread_bytes += static_cast<std::int64_t>(bytes.size());
     return std::fflush(file) == 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,13 +12,16 @@
 struct TextFile {
     FileHandle file;
     bool ended = false;  // a Ctrl-Z or the end of the file was reached
+    std::int64_t unread_bytes = INT64_MAX;  // bytes still to read before its size at opening
 };
 
-// Opens a text file: "rt" to read, "wt" to create anew, "a+" to append at the end as it is then.
+// Opens a text file: "rt" to read, "wt" to create anew, "a+" to append at the end as it is then;
+// nothing when it cannot be opened or is no ordinary file; never waits; close-on-exec.
 std::optional<TextFile> open_text(std::string_view dos_path, const char* mode);
 
 // The next piece of at most max_chars characters, as fgets with room for them and the
-// terminator gives it ("\n" counts toward max_chars); nothing at the end of the file.
+// terminator gives it ("\n" counts toward max_chars); nothing at the end of the file or of
+// the size it had when it was opened.
 std::optional<std::string> read_text_piece(TextFile& text, std::size_t max_chars);
 
 bool write_text(TextFile& text, std::string_view chars);  // writes with "\n" as CR LF; true when all were written

@@ -1,8 +1,13 @@
 #include "host/binary_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <functional>
 
 #include "tests/support/temp_dir.h"
 
@@ -100,4 +105,117 @@ TEST(LittleEndianWords, ReadAndPutTheLowByteFirst) {
     EXPECT_EQ(out, (Bytes{0xAA, 0xEF, 0xBE, 0xAA}));
     put_u16le(out, 2, 0);
     EXPECT_EQ(out, (Bytes{0xAA, 0xEF, 0, 0}));
+}
+
+namespace {
+
+// Ends the test program when an open waits where it must not, rather than hanging the suite.
+struct NoWaitAllowed {
+    NoWaitAllowed() { alarm(10); }
+    ~NoWaitAllowed() { alarm(0); }
+};
+
+struct NotOrdinaryCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+const NotOrdinaryCase not_ordinary_cases[] = {
+    {"FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+    {"link to /dev/zero",
+     [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+    {"link to /dev/null",
+     [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/null", at); }},
+    {"directory", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
+    {"link to a FIFO",
+     [](const std::filesystem::path& at) {
+         ASSERT_EQ(mkfifo((at.string() + ".pipe").c_str(), 0600), 0);
+         std::filesystem::create_symlink(at.filename().string() + ".pipe", at);
+     }},
+};
+
+}  // namespace
+
+// Only an ordinary file is opened: a FIFO, a device or a directory in its place is a file
+// that cannot be opened, in every mode, at once, and is left as it was.
+TEST(OpenBinary, OpensNothingButAnOrdinaryFileAndNeverWaits) {
+    for (const NotOrdinaryCase& c : not_ordinary_cases) {
+        TempDir dir;
+        c.make(dir / "USERS.BBS");
+        ChangeDir here(dir.path);
+        NoWaitAllowed guard;
+        for (const char* mode : {"rb", "rb+", "wb", "a+"}) {
+            EXPECT_FALSE(open_binary("USERS.BBS", mode)) << c.name << " " << mode;
+        }
+        EXPECT_FALSE(std::filesystem::is_regular_file(dir / "USERS.BBS")) << c.name;
+    }
+}
+
+// A file that another program keeps growing is read no further than its size at opening.
+TEST(ReadAt, ReadsNoFurtherThanTheSizeAtOpening) {
+    TempDir dir;
+    write_file(dir / "users.bbs", Bytes{1, 2, 3, 4});
+    FileHandle file = open_binary((dir / "users.bbs").string(), "rb");
+    ASSERT_TRUE(file);
+    write_file(dir / "users.bbs", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    std::array<std::uint8_t, 4> into{};
+    EXPECT_EQ(read_at(file.get(), 2, into), 2u);
+    EXPECT_EQ(read_at(file.get(), 4, into), 0u);
+    EXPECT_EQ(readable_file_size(file.get()), 4);
+    // Record by record from the start, as a user file is read.
+    ASSERT_EQ(read_at(file.get(), 0, std::span(into).first(0)), 0u);
+    std::array<std::uint8_t, 3> record{};
+    EXPECT_EQ(read_next(file.get(), record), 3u);
+    EXPECT_EQ(record, (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_EQ(read_next(file.get(), record), 1u);
+    EXPECT_EQ(read_next(file.get(), record), 0u);
+}
+
+// What the door wrote into a file itself it reads back, past the size at opening.
+TEST(ReadAt, ReadsBackWhatTheDoorWroteBeyondTheSizeAtOpening) {
+    TempDir dir;
+    write_file(dir / "RA-UDUP.DAT", Bytes{});
+    FileHandle file = open_binary((dir / "RA-UDUP.DAT").string(), "rb+");
+    ASSERT_TRUE(file);
+    const std::array<std::uint8_t, 3> bytes{7, 8, 9};
+    ASSERT_TRUE(write_at(file.get(), 0, bytes));
+    std::array<std::uint8_t, 3> into{};
+    EXPECT_EQ(read_at(file.get(), 0, into), 3u);
+    EXPECT_EQ(into, bytes);
+}
+
+struct ShortenedCase {
+    const char* name;
+    std::size_t cut_to;   // bytes left by another program after the door opened the file
+    std::int64_t offset;  // where the door writes two bytes
+    bool written;
+};
+
+// A write-back into a file that became shorter than the fields it writes is not made: it
+// would fill the missing bytes with zeros nobody wrote.
+TEST(WriteAt, WritesNothingIntoAFileThatBecameShorterThanTheFields) {
+    const ShortenedCase cases[] = {
+        {"whole", 10, 8, true},
+        {"emptied", 0, 8, false},
+        {"cut before the fields", 5, 8, false},
+        {"cut inside the fields", 9, 8, false},
+        {"cut after the fields", 9, 2, true},
+        {"fields past the old end", 10, 10, true},
+    };
+    for (const ShortenedCase& c : cases) {
+        TempDir dir;
+        write_file(dir / "exitinfo.bbs", Bytes(10, 0x55));
+        FileHandle file = open_binary((dir / "exitinfo.bbs").string(), "rb+");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(truncate((dir / "exitinfo.bbs").c_str(), static_cast<off_t>(c.cut_to)), 0);
+        const std::array<std::uint8_t, 2> word{0xCD, 0xAB};
+        EXPECT_EQ(write_at(file.get(), c.offset, word), c.written) << c.name;
+        Bytes expected(c.cut_to, 0x55);
+        if (c.written) {
+            expected.resize(std::max(c.cut_to, static_cast<std::size_t>(c.offset) + 2), 0x55);
+            expected[static_cast<std::size_t>(c.offset)] = 0xCD;
+            expected[static_cast<std::size_t>(c.offset) + 1] = 0xAB;
+        }
+        EXPECT_EQ(read_file(dir / "exitinfo.bbs"), expected) << c.name;
+    }
 }

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<linux/fs.h>)
+#include <linux/fs.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -60,6 +64,56 @@ struct Board {
         fs::create_directory_symlink(drive.path, exchange / "C:");
     }
 };
+
+// True when a new file can still be made in the directory.
+bool takes_new_files(const fs::path& directory) {
+    fs::path probe = directory / "probe";
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+// Makes a directory take no new file while its files stay writable, for a scope: without
+// write permission, or for a user whom that does not stop, immutable where the file system
+// allows it.
+struct NoNewFiles {
+    fs::path directory;
+    bool immutable = false;
+    explicit NoNewFiles(const fs::path& dir) : directory(dir) {
+        fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+#ifdef FS_IOC_SETFLAGS
+        if (takes_new_files(directory)) immutable = set_immutable(true);
+#endif
+    }
+    ~NoNewFiles() {
+#ifdef FS_IOC_SETFLAGS
+        if (immutable) set_immutable(false);
+#endif
+        fs::permissions(directory, fs::perms::owner_all);
+    }
+    NoNewFiles(const NoNewFiles&) = delete;
+    NoNewFiles& operator=(const NoNewFiles&) = delete;
+#ifdef FS_IOC_SETFLAGS
+    bool set_immutable(bool on) const {
+        int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+#endif
+};
+
+struct stat status_of(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status;
+}
 
 }  // namespace
 
@@ -193,4 +247,78 @@ TEST(RunCopyBatch, LeavesTheTargetAsItWasWhenTheSourceCannotBeRead) {
     EXPECT_EQ(run_showing("dwdolbin.bat"), "Cannot copy /proc/self/mem to dl\n");
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"mem"}));
     EXPECT_EQ(read_text(board.exchange / "dl" / "mem"), "the old file");
+}
+
+// Where the target's directory takes no new file the copy is written over the target in
+// place: the last caller's file of that name must not be what this caller is sent.
+TEST(RunCopyBatch, OverwritesATargetInPlaceWhereItsDirectoryTakesNoNewFile) {
+    Board board;
+    write_file(board.drive / "Files" / "doom.zip", "short");
+    write_file(board.drive / "Files" / "new.zip", "new");
+    write_file(board.exchange / "dl" / "dolbin.dwl", "a much longer file from the last call");
+    fs::permissions(board.exchange / "dl" / "dolbin.dwl",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    write_file(board.exchange / "dwdolbin.bat",
+               "\r\ncopy C:\\FILES\\DOOM.ZIP DL\\DOLBIN.DWL\r\ncopy C:\\FILES\\NEW.ZIP DL");
+    ChangeDir here(board.exchange.path);
+    {
+        NoNewFiles locked(board.exchange / "dl");
+        if (takes_new_files(board.exchange / "dl")) {
+            GTEST_SKIP() << "no way to keep new files out of a directory here";
+        }
+        EXPECT_EQ(run_showing("dwdolbin.bat"), "Cannot copy C:\\FILES\\NEW.ZIP to DL\n");
+    }
+    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"dolbin.dwl"}));
+    EXPECT_EQ(read_text(board.exchange / "dl" / "dolbin.dwl"), "short");
+    EXPECT_EQ(status_of(board.exchange / "dl" / "dolbin.dwl").st_mode & 07777, 0640u);
+    EXPECT_EQ(status_of(board.exchange / "dl" / "dolbin.dwl").st_mtim.tv_sec,
+              status_of(board.drive / "Files" / "doom.zip").st_mtim.tv_sec);
+}
+
+struct OntoItselfCase {
+    const char* name;
+    const char* line;  // the batch's one command
+    const char* shown;
+};
+
+// However the same file is named twice, its copy onto itself is refused in one line and the
+// file stays as it was, its contents, mode, date and inode alike.
+TEST(RunCopyBatch, RefusesToCopyAFileOntoItself) {
+    const OntoItselfCase cases[] = {
+        {"same name", "copy DL\\GAME.ZIP DL\\GAME.ZIP", "DL\\GAME.ZIP"},
+        {"other case", "copy dl\\game.zip C:\\..\\DL\\Game.Zip", "dl\\game.zip"},
+        {"its own directory", "copy DL\\GAME.ZIP DL\\", "DL\\GAME.ZIP"},
+        {"its directory by dots", "copy DL\\GAME.ZIP DL\\..\\DL", "DL\\GAME.ZIP"},
+        {"symbolic link as source", "copy DL\\LINK.ZIP DL\\GAME.ZIP", "DL\\LINK.ZIP"},
+        {"symbolic link as target", "copy DL\\GAME.ZIP DL\\LINK.ZIP", "DL\\GAME.ZIP"},
+        {"hard link", "copy DL\\HARD.ZIP DL\\GAME.ZIP", "DL\\HARD.ZIP"},
+        {"no target in its directory", "copy GAME.ZIP", "GAME.ZIP"},
+    };
+    for (const OntoItselfCase& c : cases) {
+        Board board;
+        fs::path game = board.exchange / "dl" / "GAME.ZIP";
+        write_file(game, "the file");
+        fs::permissions(game, fs::perms::owner_read | fs::perms::group_read);
+        fs::create_symlink("GAME.ZIP", board.exchange / "dl" / "LINK.ZIP");
+        fs::create_hard_link(game, board.exchange / "dl" / "HARD.ZIP");
+        // The drive's root holds the download directory too, for the spelling through C:.
+        fs::create_directory_symlink(board.exchange / "dl", board.drive / "DL");
+        write_file(board.exchange / "dwdolbin.bat", std::string("\r\n") + c.line);
+        struct stat before = status_of(game);
+        fs::path from = std::string_view(c.name) == "no target in its directory"
+                            ? board.exchange / "dl"
+                            : board.exchange.path;
+        if (from != board.exchange.path)
+            fs::copy_file(board.exchange / "dwdolbin.bat", from / "dwdolbin.bat");
+        ChangeDir here(from);
+        EXPECT_EQ(run_showing("dwdolbin.bat"),
+                  std::string("File cannot be copied onto itself: ") + c.shown + "\n")
+            << c.name;
+        struct stat after = status_of(game);
+        EXPECT_EQ(read_text(game), "the file") << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
+        EXPECT_TRUE(fs::is_symlink(board.exchange / "dl" / "LINK.ZIP")) << c.name;
+    }
 }

@@ -7,10 +7,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/binary_files.h"
+#include "host/text_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +55,53 @@ struct AlarmDuringWait {
         itimerval off{};
         setitimer(ITIMER_REAL, &off, nullptr);
         sigaction(SIGALRM, &previous, nullptr);
+    }
+};
+
+// Blocks some signals and ignores others in the door for a scope, as the program that
+// started it, or the door itself while it runs, may have done.
+struct SignalsHeld {
+    sigset_t previous_mask;
+    struct sigaction previous_int {};
+    struct sigaction previous_quit {};
+    struct sigaction previous_usr2 {};
+    SignalsHeld() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        sigaddset(&blocked, SIGUSR1);
+        sigaddset(&blocked, SIGHUP);
+        sigprocmask(SIG_BLOCK, &blocked, &previous_mask);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &previous_int);
+        sigaction(SIGQUIT, &ignore, &previous_quit);
+        sigaction(SIGUSR2, &ignore, &previous_usr2);
+    }
+    ~SignalsHeld() {
+        sigaction(SIGINT, &previous_int, nullptr);
+        sigaction(SIGQUIT, &previous_quit, nullptr);
+        sigaction(SIGUSR2, &previous_usr2, nullptr);
+        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    }
+};
+
+// Puts a pipe holding some keys in place of the door's standard input for a scope.
+struct KeysOnStandardInput {
+    int saved = -1;
+    explicit KeysOnStandardInput(std::string_view keys) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        EXPECT_EQ(write(ends[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        close(ends[1]);
+        saved = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+    }
+    ~KeysOnStandardInput() {
+        dup2(saved, STDIN_FILENO);
+        close(saved);
     }
 };
 
@@ -136,6 +186,73 @@ TEST(RunProgram, KeepsWaitingWhenASignalInterruptsTheWait) {
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.killed);
     EXPECT_EQ(result.exit_status, 5);
+}
+
+// Whatever the door blocks or ignores, the program starts with every signal at its default
+// action and none blocked: a termination signal ends it.
+TEST(RunProgram, StartsTheProgramWithEverySignalAtItsDefaultAndNoneBlocked) {
+    SignalsHeld held;
+    for (const char* signal_name : {"TERM", "USR1", "HUP", "INT", "QUIT", "USR2"}) {
+        ProgramResult result =
+            run_program("sh", {"-c", std::string("kill -") + signal_name + " $$; exit 0"});
+        EXPECT_TRUE(result.started) << signal_name;
+        EXPECT_TRUE(result.killed) << signal_name;
+    }
+    if (!fs::exists("/proc/self/status")) return;
+    TempDir dir;
+    std::string out = (dir / "status.txt").string();
+    ProgramResult result =
+        run_program("sh", {"-c", "grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0\"", out});
+    EXPECT_EQ(result.exit_status, 0);
+    std::string status = read_text(out);
+    ASSERT_EQ(status.size(), 2 * 25u) << status;
+    EXPECT_EQ(status.substr(0, 25), "SigBlk:\t0000000000000000\n");
+    // The C library keeps the signals between 31 and SIGRTMIN for itself, and its spawn
+    // leaves them ignored: no program may use them.
+    std::uint64_t ignored = std::stoull(status.substr(33, 16), nullptr, 16);
+    for (int reserved = 32; reserved < SIGRTMIN; ++reserved) {
+        ignored &= ~(std::uint64_t{1} << (reserved - 1));
+    }
+    EXPECT_EQ(ignored, 0u) << status;
+}
+
+// An archiver that asks a question gets the end of its input, not the operator's keys.
+TEST(RunProgram, GivesTheProgramAnEmptyStandardInput) {
+    KeysOnStandardInput keys("y\ny\n");
+    ProgramResult result = run_program("sh", {"-c", "if read answer; then exit 1; fi; exit 0"});
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exit_status, 0) << "the program read the door's keys";
+    // The keys are still the door's.
+    std::array<char, 4> left{};
+    EXPECT_EQ(read(STDIN_FILENO, left.data(), left.size()), 4);
+}
+
+// No file the door opened is open in a program it starts; a descriptor the door did not
+// open that way shows that the program would see one.
+TEST(RunProgram, LeavesNoFileOfTheDoorOpenInTheProgram) {
+    TempDir dir;
+    write_file(dir / "USERS.BBS", Bytes{1, 2, 3});
+    write_file(dir / "LIMITS.CTL", "50 60\r\n");
+    write_file(dir / "NEWUPL.LOG", "");
+    ChangeDir here(dir.path);
+    FileHandle read_only = open_binary("USERS.BBS", "rb");
+    FileHandle updated = open_binary("USERS.BBS", "rb+");
+    FileHandle created = open_binary("RA-UDUP.DAT", "wb");
+    std::optional<TextFile> text = open_text("LIMITS.CTL", "rt");
+    std::optional<TextFile> appended = open_text("NEWUPL.LOG", "a+");
+    std::optional<TextFile> batch = open_text("DWDOLBIN.BAT", "wt");
+    ASSERT_TRUE(read_only && updated && created && text && appended && batch);
+    int inherited = dup(fileno(read_only.get()));
+    ASSERT_GE(inherited, 0);
+    const char* probe = "for fd; do if true <&\"$fd\"; then exit 1; fi; done 2>/dev/null; exit 0";
+    std::vector<std::string> args = {"-c", probe, "sh"};
+    for (std::FILE* file : {read_only.get(), updated.get(), created.get(), text->file.get(),
+                            appended->file.get(), batch->file.get()}) {
+        args.push_back(std::to_string(fileno(file)));
+    }
+    EXPECT_EQ(run_program("sh", args).exit_status, 0);
+    EXPECT_EQ(run_program("sh", {"-c", probe, "sh", std::to_string(inherited)}).exit_status, 1);
+    close(inherited);
 }
 
 TEST(ProgramPathArg, PutsDotSlashBeforeARelativePath) {

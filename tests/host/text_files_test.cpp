@@ -190,3 +190,46 @@ TEST(WriteText, AppendsAtTheEndAfterReadingFromTheStart) {
     log.reset();
     EXPECT_EQ(read_text(dir / "radupli.log"), "ONE\r\nTWO\r\nTHREE\r\n");
 }
+
+// Only an ordinary file is opened as text: a FIFO or a device in its place cannot be opened,
+// in any mode, and the open never waits (a FIFO without a writer would hold it for ever).
+TEST(OpenText, OpensNothingButAnOrdinaryFileAndNeverWaits) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "LIMITS.CTL").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "files.bbs");
+    std::filesystem::create_symlink("/dev/null", dir / "newupl.log");
+    std::filesystem::create_directory(dir / "DWDOLBIN.BAT");
+    ChangeDir here(dir.path);
+    alarm(10);  // an open that waits ends the test program instead of hanging the suite
+    for (const char* name : {"LIMITS.CTL", "FILES.BBS", "NEWUPL.LOG", "DWDOLBIN.BAT"}) {
+        for (const char* mode : {"rt", "wt", "a+"}) {
+            EXPECT_FALSE(open_text(name, mode)) << name << " " << mode;
+        }
+    }
+    alarm(0);
+}
+
+// A list that another program keeps growing ends where the file ended when it was opened.
+TEST(ReadTextPiece, ReadsNoFurtherThanTheSizeAtOpening) {
+    TempDir dir;
+    write_file(dir / "limits.ctl", "10 20\r\n50 60\r\n");
+    std::optional<TextFile> text = open_text((dir / "limits.ctl").string(), "rt");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(read_text_piece(*text, 79), "10 20\n");
+    std::string more;
+    for (int i = 0; i < 10000; ++i) more += "99 99\r\n";
+    append_elsewhere(dir / "limits.ctl", more);
+    EXPECT_EQ(read_text_piece(*text, 79), "50 60\n");
+    EXPECT_EQ(read_text_piece(*text, 79), std::nullopt);
+}
+
+// A CR that is the last byte before the size at opening is a byte of its own, as at the end.
+TEST(ReadTextPiece, KeepsACarriageReturnAtTheSizeAtOpening) {
+    TempDir dir;
+    write_file(dir / "list.txt", "AB\r");
+    std::optional<TextFile> text = open_text((dir / "list.txt").string(), "rt");
+    ASSERT_TRUE(text);
+    append_elsewhere(dir / "list.txt", "\nCD\r\n");
+    EXPECT_EQ(read_text_piece(*text, 79), "AB\r");
+    EXPECT_EQ(read_text_piece(*text, 79), std::nullopt);
+}
