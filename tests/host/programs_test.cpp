@@ -244,7 +244,9 @@ TEST(RunProgram, LeavesNoFileOfTheDoorOpenInTheProgram) {
     ASSERT_TRUE(read_only && updated && created && text && appended && batch);
     int inherited = dup(fileno(read_only.get()));
     ASSERT_GE(inherited, 0);
-    const char* probe = "for fd; do if true <&\"$fd\"; then exit 1; fi; done 2>/dev/null; exit 0";
+    // The shell's own redirections reach only descriptors up to 9; /dev/fd shows them all.
+    if (!fs::exists("/dev/fd/0")) GTEST_SKIP() << "no /dev/fd on this host";
+    const char* probe = "for fd; do if [ -e /dev/fd/$fd ]; then exit 1; fi; done; exit 0";
     std::vector<std::string> args = {"-c", probe, "sh"};
     for (std::FILE* file : {read_only.get(), updated.get(), created.get(), text->file.get(),
                             appended->file.get(), batch->file.get()}) {
