@@ -50,6 +50,12 @@ void turn_colours_off() {
     call.color_input = "\x1b[0m";
 }
 
+// The port of a P switch, its number minus 1, held within the 16-bit field whatever the digits.
+std::int16_t port_of(std::string_view value) {
+    long long port = static_cast<long long>(dos_atoi(value)) - 1;
+    return static_cast<std::int16_t>(std::clamp<long long>(port, INT16_MIN, INT16_MAX));
+}
+
 // Minutes to seconds as the BBS's 16-bit field holds them: low 16 bits of minutes x 60, less 5.
 std::int16_t door_seconds(int minutes) {
     minutes = std::clamp(minutes, 0, longest_door_minutes);
@@ -80,7 +86,7 @@ void apply_switch(char letter, std::string_view value) {
         case 'G':
             if (dos_atoi(value) == 0) turn_colours_off();
             break;
-        case 'P': call.port = static_cast<std::int16_t>(dos_atoi(value) - 1); break;
+        case 'P': call.port = port_of(value); break;
         case 'S': choose_job(0, 0, 1, 0); break;
         case 'T': call.door_time_limit = door_seconds(dos_atoi(value)); break;
         case 'U': choose_job(1, 0, 0, 0); break;

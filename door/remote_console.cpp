@@ -18,18 +18,25 @@
 namespace {
 
 constexpr int idle_between_polls_ms = 20;  // keeps the waits from spinning; the limits still act within a second
+constexpr int send_retry_ms = 1;           // between two offers of a byte the line did not take
 
 // Shows a text locally and sends it byte by byte while the caller is there.
 void show_and_send(std::string_view text) {
     console_write(text);
     for (char c : text) {
         auto byte = static_cast<std::uint8_t>(c);
-        for (;;) {
+        for (int held_ms = 0;; held_ms += send_retry_ms) {
             // A carrier lost in the middle of a text switches remote output off for the rest of the call.
             if (carrier_present() == 0) call.baud = 0;
             if (call.baud <= 0) break;
             if (line_send_byte(byte)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A caller who holds XOFF, or a socket nobody reads, never keeps the door past its limits.
+            if (sending_must_give_way(held_ms)) {
+                line_give_up();
+                call.baud = 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(send_retry_ms));
         }
     }
 }
@@ -95,12 +102,17 @@ int poll_local_key() {
     return 0;
 }
 
+// The door's time asks for strictly more seconds since the start than allowed.
+bool door_time_passed(const Timestamp& now) {
+    return seconds_between(call.started_at, now) > call.door_time_limit;
+}
+
 // Both limits ask for strictly more seconds than allowed.
 void check_timeouts() {
     call.polled_at = clock_now();
     if (end_signal_pending()) leave_call();
     if (seconds_between(call.wait_started_at, call.polled_at) > call.idle_timeout) leave_call();
-    if (seconds_between(call.started_at, call.polled_at) > call.door_time_limit) leave_call();
+    if (door_time_passed(call.polled_at)) leave_call();
 }
 
 // A local key replaces a character from the caller in the same pass.

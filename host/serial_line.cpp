@@ -50,12 +50,10 @@ std::optional<speed_t> line_speed(std::int32_t baud) {
     }
 }
 
-// The host path of the port's device: the current directory's COM<port+1> in any case, else /dev/ttyS<port>.
+// The host path of the port's entry: the current directory's COM<port+1>, in any case. There is
+// no other place to look: a device of the machine (its own serial console) is never the caller.
 std::string device_path(int port) {
-    std::string entry = host_path("COM" + std::to_string(port + 1));
-    struct stat link_info {};
-    if (::lstat(entry.c_str(), &link_info) == 0) return entry;
-    return "/dev/ttyS" + std::to_string(port);
+    return host_path("COM" + std::to_string(port + 1));
 }
 
 // Connects to the BBS's socket for the line; -1 when it cannot.
@@ -157,6 +155,8 @@ bool line_open(int port, std::int32_t baud) {
 // Gives the device its own mode back and closes it.
 void line_close() {
     if (line_fd < 0) return;
+    // What a gone or stalled caller never took is dropped, so the close does not wait for it.
+    if (hung_up && line_kind != LineKind::socket) ::tcflush(line_fd, TCOFLUSH);
     if (mode_saved) ::tcsetattr(line_fd, TCSANOW, &saved_mode);
     ::close(line_fd);
     line_fd = -1;
@@ -164,6 +164,11 @@ void line_close() {
     mode_saved = false;
     hung_up = false;
     held_byte.reset();
+}
+
+// The caller counts as gone from now on, as on a lost carrier.
+void line_give_up() {
+    if (line_fd >= 0) lose_carrier();
 }
 
 // True while the line is open.

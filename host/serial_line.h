@@ -12,3 +12,12 @@ bool line_send_byte(std::uint8_t byte);       // true when the byte was taken; f
 bool line_byte_waiting();                     // true when a received byte is waiting; never waits
 int line_receive_byte();                      // the next received byte, or -1 when none; never waits
 int line_poll_fd();                           // the descriptor to wait on, or -1 when not open or the caller has gone
+void line_give_up();                          // the caller counts as gone from now on, as on a lost carrier
+
+// Owns the caller's line for a scope: whatever line_open opened in it is closed once, at its end.
+struct LineSession {
+    LineSession() = default;
+    ~LineSession() { line_close(); }
+    LineSession(const LineSession&) = delete;
+    LineSession& operator=(const LineSession&) = delete;
+};

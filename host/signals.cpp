@@ -7,28 +7,36 @@
 
 namespace {
 
-volatile std::sig_atomic_t end_signal = 0;  // the last of SIGHUP, SIGTERM, SIGINT received, or 0
+volatile std::sig_atomic_t end_signal = 0;  // the last ending signal received, or 0
 
 // Records the signal; the door acts on it at its next poll of the keys or the clock.
 extern "C" void record_end_signal(int signal_number) {
     end_signal = signal_number;
 }
 
+// Gives a signal one plain action, with no signal blocked while it runs.
+void set_action(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(signal_number, &action, nullptr);
+}
+
 }  // namespace
 
-// Ignores SIGPIPE and records the signals that end the call.
+// The dispositions the door runs with, whatever the program that started it left behind.
 void signals_install() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-
+    // An ignored SIGCHLD, inherited from the BBS, would make the kernel reap every archiver
+    // itself, and its exit status would be lost.
+    set_action(SIGCHLD, SIG_DFL);
+    // A closed socket is a lost carrier, and a file-size limit fails the write as a full disk does.
+    set_action(SIGPIPE, SIG_IGN);
+    set_action(SIGXFSZ, SIG_IGN);
     // Without SA_RESTART, so that a wait in progress returns when the signal comes.
-    struct sigaction record {};
-    record.sa_handler = record_end_signal;
-    sigemptyset(&record.sa_mask);
-    record.sa_flags = 0;
-    for (int signal_number : {SIGHUP, SIGTERM, SIGINT}) ::sigaction(signal_number, &record, nullptr);
+    for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+        set_action(signal_number, record_end_signal);
+    }
 }
 
 // True once a signal that ends the call has arrived.

@@ -1,7 +1,9 @@
-// The host's signals: a closed socket is a lost carrier, and hang-up,
-// termination and interrupt end the call at the next poll.
+// The host's signals: a closed socket is a lost carrier, a file-size limit is a
+// full disk, and hang-up, termination, interrupt and quit end the call at the next poll.
 #pragma once
 
-void signals_install();     // ignores SIGPIPE; records SIGHUP, SIGTERM and SIGINT
+// Gives SIGCHLD its default action, so the archivers' exit statuses are kept; ignores SIGPIPE and
+// SIGXFSZ; records SIGHUP, SIGTERM, SIGINT and SIGQUIT.
+void signals_install();
 bool end_signal_pending();  // true once one of the recorded signals arrived; never waits
 void signals_reset();       // forgets a recorded signal (tests)

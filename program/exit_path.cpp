@@ -31,6 +31,5 @@ void run_exit_path() {
     console_write("\xC4\xC4\xC5\xC4\xC4");
     console_set_attribute(normal_attribute);
     console_write("\n");
-
-    if (call.baud > 0) close_port();
+    // The line is closed once, by its owner, when the door's run ends.
 }

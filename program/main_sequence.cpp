@@ -1,6 +1,6 @@
 #include "program/main_sequence.h"
 
-#include <exception>
+#include <string>
 
 #include "bbsfiles/bbs_config.h"
 #include "compare/compare_with_others.h"
@@ -8,14 +8,13 @@
 #include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/door_exits.h"
-#include "program/exit_path.h"
 #include "door/main_screen.h"
 #include "door/remote_console.h"
 #include "host/clock.h"
 #include "host/console.h"
-#include "host/keyboard.h"
-#include "host/serial_line.h"
 #include "host/signals.h"
+#include "program/door_guard.h"
+#include "program/exit_path.h"
 
 namespace {
 
@@ -47,26 +46,25 @@ void run_call(const std::vector<std::string_view>& args) {
     else if (call.request_mode == 1) run_file_request();
 }
 
+// The call, then the exit path; only a fatal file end skips the exit path.
+void run_call_and_exit_path(const std::vector<std::string_view>& args) {
+    try {
+        run_call(args);
+    } catch (const LeaveCall&) {
+    }
+    run_exit_path();
+}
+
 }  // namespace
+
+// Shows on the operator's screen why the door stopped; the caller sees nothing of it.
+void report_stop(std::string_view why) {
+    console_write("\nFILEWARDEN stopped: " + std::string(why) + "\n");
+}
 
 // Every end but a fatal file error passes through the exit path exactly once.
 int run_door(const std::vector<std::string_view>& args) {
     signals_install();
     console_init();
-    KeyboardSession keyboard;
-    try {
-        try {
-            run_call(args);
-        } catch (const LeaveCall&) {
-        }
-        run_exit_path();
-    } catch (const FatalEnd&) {
-    } catch (const std::exception& error) {
-        console_write("\nFILEWARDEN stopped: ");
-        console_write(error.what());
-        console_write("\n");
-    }
-    // The device gets its mode back however the call ended.
-    line_close();
-    return 0;
+    return run_guarded([&] { run_call_and_exit_path(args); });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,43 @@ TEST(ParseSwitches, ConvertsMinutesToSecondsInSixteenBits) {
         SCOPED_TRACE(c.arg);
         parse({c.arg, "U"});
         EXPECT_EQ(call.door_time_limit, c.seconds);
+    }
+}
+
+// Numbers past the reach of every width: each conversion stays defined (the sanitizer build
+// checks that) and keeps the value within its field.
+TEST(ParseSwitches, ReadsNumbersOfAnyLengthIntoTheirFields) {
+    struct Case {
+        std::string arg;
+        int port;
+        std::int32_t baud;
+    };
+    const Case cases[] = {
+        {"P-99999999999", INT16_MIN, 0},
+        {"P-2147483648", INT16_MIN, 0},
+        {"P99999999999", INT16_MAX, 0},
+        {"P-32767", -32768, 0},
+        {"P0", -1, 0},
+        {"P 00000000000000000000002", 1, 0},
+        {"B99999999999", 0, INT32_MAX},
+        {"B-99999999999", 0, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        EXPECT_FALSE(parse({c.arg, "T30", "S"}));
+        EXPECT_EQ(call.port, c.port);
+        EXPECT_EQ(call.baud, c.baud);
+    }
+    for (const char* flag : {"FA99999999999", "XB-99999999999", "FC4294967297"}) {
+        SCOPED_TRACE(flag);
+        EXPECT_FALSE(parse({flag, "T30", "S"}));
+        EXPECT_EQ(call.flag_letter, 0) << "a flag number outside 1-8 names no flag";
+        EXPECT_EQ(job(), "compare");
+    }
+    for (const char* colours : {"G99999999999", "G-99999999999", "G4294967296"}) {
+        SCOPED_TRACE(colours);
+        EXPECT_FALSE(parse({colours, "T30", "S"}));
+        EXPECT_EQ(call.color_window, "\x1b[1;33;44m") << "only a G of 0 turns the colours off";
     }
 }
 

@@ -43,6 +43,24 @@ TEST(DoorSwitches, OpensThePortOfPAtTheSpeedOfBAndRunsTheJobOfS) {
     EXPECT_TRUE(remote_bytes(run).ends_with(exit_clear_bytes)) << printable(remote_bytes(run));
 }
 
+// A port number of any length is some port without a COM entry: no line, and the call runs on.
+TEST(DoorSwitches, TakesAPortNumberOfAnyLengthAsAPortWithoutALine) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    DoorRun run;
+    start_door(run, {.board = board.path,
+                     .args = {"P-99999999999", "B2400", "T30", "S"},
+                     .line = CallerLine::pty});
+    ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
+    Screen operator_screen = render_screen(local_bytes(run), ScreenBytes::cp437);
+    EXPECT_EQ(text_at(operator_screen, 24, 56, 11), " - Bd:    0") << screen_dump(operator_screen);
+    EXPECT_EQ(remote_bytes(run), "") << "COM1 is not the line of that port";
+    send_local(run, "\x1bOP");
+    ASSERT_EQ(wait_exit(run), 0);
+    EXPECT_EQ(exit_path_fault(local_bytes(run), ScreenBytes::cp437), "")
+        << printable(local_bytes(run));
+}
+
 struct JobCase {
     std::string name;
     std::vector<std::string> args;

@@ -285,7 +285,9 @@ TEST(LineLookup, FailsForWhatIsNoLine) {
         const char* what;
         int port;
     };
-    const Case cases[] = {{"nothing", 4000}, {"file", 0}, {"directory", 0}, {"null", 0}, {"dangling", 0}};
+    // Without a COM entry there is no line, whatever serial devices the machine has.
+    const Case cases[] = {{"nothing", 4000}, {"nothing", 0}, {"nothing", 1}, {"file", 0},
+                          {"directory", 0},  {"null", 0},    {"dangling", 0}};
     for (const Case& c : cases) {
         TempDir dir;
         std::string what = c.what;

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -37,11 +38,11 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-// Opens a pseudo-terminal pair of 80 by 25 cells.
-void open_terminal(int& master, int& slave) {
+// Opens a pseudo-terminal pair of rows by columns cells.
+void open_terminal(int& master, int& slave, int rows = 25, int columns = 80) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) fail("openpty");
     keep_from_child(master);
     keep_from_child(slave);
@@ -100,7 +101,8 @@ void read_loop(DoorRun& run) {
         std::vector<pollfd> fds;
         fds.push_back({run.wake_pipe[0], POLLIN, 0});
         if (console_open) fds.push_back({run.console_master, POLLIN, 0});
-        if (line_fd >= 0 && line_readable) fds.push_back({line_fd, POLLIN, 0});
+        if (line_fd >= 0 && line_readable && run.options.caller_reads)
+            fds.push_back({line_fd, POLLIN, 0});
         if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), poll_interval_ms) < 0 && errno != EINTR) return;
 
@@ -233,7 +235,8 @@ void PrintTo(CallerLine line, std::ostream* out) {
 void start_door(DoorRun& run, DoorOptions options) {
     run.options = std::move(options);
     if (pipe2(run.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
-    open_terminal(run.console_master, run.console_slave);
+    open_terminal(run.console_master, run.console_slave, run.options.console_rows,
+                  run.options.console_columns);
     if (!run.options.console_onlcr) {
         termios mode{};
         if (tcgetattr(run.console_slave, &mode) != 0) fail("tcgetattr");
@@ -259,6 +262,14 @@ void start_door(DoorRun& run, DoorOptions options) {
     envp.push_back(nullptr);
     std::string board = run.options.board.string();
     int console = run.console_slave;
+    std::vector<int> ignored = run.options.ignored_signals;
+    std::optional<rlimit> size_limit;
+    if (run.options.file_size_limit) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) != 0) fail("getrlimit");
+        limit.rlim_cur = static_cast<rlim_t>(*run.options.file_size_limit);
+        size_limit = limit;
+    }
 
     pid_t child = fork();
     if (child < 0) fail("fork");
@@ -269,6 +280,8 @@ void start_door(DoorRun& run, DoorOptions options) {
         dup2(console, 1);
         dup2(console, 2);
         if (chdir(board.c_str()) != 0) _exit(126);
+        for (int signal_number : ignored) signal(signal_number, SIG_IGN);
+        if (size_limit && setrlimit(RLIMIT_FSIZE, &*size_limit) != 0) _exit(125);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

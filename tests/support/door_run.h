@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,11 @@ struct DoorOptions {
     int given_line = -1;
     // The console turns "\n" into CR LF, as a terminal's default output does.
     bool console_onlcr = true;
+    int console_rows = 25;     // the console's size in cells, as the operator's terminal reports it
+    int console_columns = 80;
+    bool caller_reads = true;  // false: the caller never reads the line, as a stalled peer
+    std::vector<int> ignored_signals = {};  // ignored when the door starts, as a BBS may leave them
+    std::optional<std::uint64_t> file_size_limit = std::nullopt;  // bytes; RLIMIT_FSIZE of the door
     std::filesystem::path program = FILEWARDEN_PROGRAM;
 };
 

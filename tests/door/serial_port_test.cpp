@@ -1,0 +1,183 @@
+// A line that stops taking the door's output: the byte in hand is offered again until a
+// termination signal is pending or the door's time is up, then the caller counts as gone.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "door/call_state.h"
+#include "door/remote_console.h"
+#include "host/clock.h"
+#include "host/serial_line.h"
+#include "host/signals.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr std::size_t text_bytes = 64 * 1024;  // more than the small socket queue takes unread
+constexpr std::size_t late_text_bytes = 16 * 1024;
+constexpr char xoff = 0x13;
+
+// A screenful and more of text, without a NUL or a "%".
+std::string long_text(std::size_t bytes = text_bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes; ++i) text += static_cast<char>('A' + i % 26);
+    return text;
+}
+
+// Reads from fd until count bytes came or the line stayed quiet for a second.
+std::string read_all(int fd, std::size_t count) {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < count) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0) break;
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+enum class Stall {
+    socket,    // a UNIX socket whose peer reads nothing
+    terminal,  // a terminal line whose caller sent XOFF
+};
+
+// A call on a board with a line the caller has stopped reading: a UNIX socket named COM1 that
+// the door connects to, or the master of a pseudo-terminal that COM1 links to.
+struct StalledCall {
+    TempDir board;
+    ChangeDir in_board{board.path};
+    int listener = -1;
+    int caller = -1;  // the socket's accepted end, or the pty's master
+    int slave = -1;
+
+    explicit StalledCall(Stall stall) {
+        reset_call_state();
+        signals_install();
+        signals_reset();
+        set_fake_time(5000);
+        call.started_at = clock_now();
+        call.door_time_limit = 55;  // T1
+        call.baud = 2400;
+        if (stall == Stall::socket) {
+            open_socket_line();
+        } else {
+            open_held_terminal_line();
+        }
+    }
+    ~StalledCall() {
+        signals_reset();
+        line_close();
+        for (int fd : {listener, caller, slave}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    StalledCall(const StalledCall&) = delete;
+    StalledCall& operator=(const StalledCall&) = delete;
+
+    // The door on a socket whose small queue the text overflows at once.
+    void open_socket_line() {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "COM1");
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        open_port();
+        ASSERT_EQ(call.baud, 2400);
+        caller = accept(listener, nullptr, nullptr);
+        ASSERT_GE(caller, 0);
+        int small = 4096;
+        ASSERT_EQ(setsockopt(line_poll_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    }
+    // The door on a terminal line whose caller sent XOFF.
+    void open_held_terminal_line() {
+        ASSERT_EQ(openpty(&caller, &slave, nullptr, nullptr, nullptr), 0);
+        std::filesystem::create_symlink(ttyname(slave), board / "COM1");
+        open_port();
+        ASSERT_EQ(call.baud, 2400);
+        ASSERT_EQ(write(caller, &xoff, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+};
+
+const char* name_of(Stall stall) {
+    return stall == Stall::socket ? "socket nobody reads" : "terminal held by XOFF";
+}
+
+TEST(StalledLine, GivesWayOnceTheDoorsTimeIsUpAndTheCallGoesOnLocally) {
+    for (Stall stall : {Stall::socket, Stall::terminal}) {
+        SCOPED_TRACE(name_of(stall));
+        StalledCall stalled(stall);
+        advance_fake_time(56);
+        std::string text = long_text();
+        StdoutCapture screen;
+        auto started = std::chrono::steady_clock::now();
+        remote_printf("%s", text.c_str());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_EQ(call.baud, 0) << "remote output is off, as on a lost carrier";
+        EXPECT_EQ(carrier_present(), 0);
+        EXPECT_TRUE(screen.text() == text) << "the local copy is whole";
+    }
+}
+
+TEST(StalledLine, GivesWayWhenATerminationSignalIsPending) {
+    for (Stall stall : {Stall::socket, Stall::terminal}) {
+        SCOPED_TRACE(name_of(stall));
+        StalledCall stalled(stall);
+        raise(SIGTERM);
+        std::string text = long_text();
+        StdoutCapture screen;
+        remote_printf("%s", text.c_str());
+        EXPECT_EQ(call.baud, 0);
+        EXPECT_TRUE(screen.text() == text);
+    }
+}
+
+// A line that is only slow keeps every byte: the door waits for it within its time.
+TEST(StalledLine, WaitsForALineThatTakesTheBytesLate) {
+    struct Case {
+        const char* what;
+        std::int16_t upload_mode;
+        std::int16_t door_time_limit;
+        int seconds_on;  // how far the clock is past the start
+    };
+    const Case cases[] = {
+        {"within the door's time", 0, 55, 55},
+        {"an upload check without a time limit", 1, 0, 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StalledCall stalled(Stall::socket);
+        call.upload_mode = c.upload_mode;
+        call.door_time_limit = c.door_time_limit;
+        advance_fake_time(c.seconds_on);
+        std::string text = long_text(late_text_bytes);
+        std::string got;
+        std::thread late_reader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            got = read_all(stalled.caller, text.size());
+        });
+        StdoutCapture screen;
+        remote_printf("%s", text.c_str());
+        late_reader.join();
+        EXPECT_EQ(call.baud, 2400);
+        EXPECT_EQ(got.size(), text.size());
+        EXPECT_TRUE(got == text);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "program/door_guard.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "door/door_exits.h"
+#include "host/serial_line.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// The operator's keyboard on a pseudo-terminal in place of standard input, and the caller on a
+// UNIX socket named COM1 in the board directory.
+struct DoorTerminals : ::testing::Test {
+    TempDir board;
+    ChangeDir in_board{board.path};
+    int keyboard_master = -1;
+    int keyboard_slave = -1;
+    int saved_stdin = -1;
+    int listener = -1;
+    termios cooked{};
+
+    void SetUp() override {
+        ASSERT_EQ(openpty(&keyboard_master, &keyboard_slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(tcgetattr(keyboard_slave, &cooked), 0);
+        saved_stdin = dup(STDIN_FILENO);
+        dup2(keyboard_slave, STDIN_FILENO);
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "COM1");
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+    }
+    void TearDown() override {
+        line_close();
+        dup2(saved_stdin, STDIN_FILENO);
+        close(saved_stdin);
+        close(keyboard_master);
+        close(keyboard_slave);
+        close(listener);
+    }
+    // The keyboard's local modes now.
+    tcflag_t keyboard_modes() const {
+        termios now{};
+        tcgetattr(keyboard_slave, &now);
+        return now.c_lflag;
+    }
+};
+
+// What the door's body throws, and what the operator reads about it.
+struct Thrown {
+    std::string what;
+    void (*body)();
+    std::string message;  // empty: nothing is shown
+};
+
+const Thrown every_kind[] = {
+    {"a fatal file end", [] { throw FatalEnd{}; }, ""},
+    {"a library error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+    {"an exception of no standard type", [] { throw 42; }, "an unexpected error"},
+    {"a leave_call outside the exit path", [] { throw LeaveCall{}; }, "an unexpected error"},
+    {"no exception", [] {}, ""},
+};
+
+TEST_F(DoorTerminals, EveryWayOutRestoresTheKeyboardAndClosesTheLineOnce) {
+    for (const Thrown& kind : every_kind) {
+        SCOPED_TRACE(kind.what);
+        int caller = -1;
+        tcflag_t during = 0;
+        StdoutCapture screen;
+        int code = run_guarded([&] {
+            during = keyboard_modes();
+            ASSERT_TRUE(line_open(0, 2400));
+            caller = accept(listener, nullptr, nullptr);
+            kind.body();
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(during & (ECHO | ICANON | ISIG), 0u) << "raw keys during the run";
+        EXPECT_EQ(keyboard_modes(), cooked.c_lflag) << "the keyboard's own mode is back";
+        EXPECT_FALSE(line_is_open());
+        ASSERT_GE(caller, 0);
+        char byte = 0;
+        EXPECT_EQ(recv(caller, &byte, 1, MSG_DONTWAIT), 0) << "the caller sees the line closed";
+        close(caller);
+        if (kind.message.empty()) {
+            EXPECT_EQ(screen.text(), "");
+        } else {
+            EXPECT_EQ(screen.text(), "\nFILEWARDEN stopped: " + kind.message + "\n");
+        }
+    }
+}
+
+}  // namespace
