@@ -1,0 +1,216 @@
+// What the real door costs while it waits at the Press ANY KEY prompt, and how many system
+// calls it makes to draw its first screen, each beside its goal and beside a process that waits
+// the same time doing nothing. The door runs under pseudo-terminals as a BBS would start it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/syscall_trace.h"
+#include "tests/support/door_board.h"
+#include "tests/support/door_run.h"
+#include "tests/support/door_texts.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr auto idle_window = std::chrono::seconds(20);       // the wait measured
+constexpr auto settle_time = std::chrono::milliseconds(500);  // after the prompt, before measuring
+constexpr double wakeups_per_second_goal = 1.0;
+constexpr double idle_cpu_ms_goal = 2.0;
+// The comparison's first screen is 61 texts through remote_printf and repeat_char: banner, title,
+// frame, panel, labels, bars and prompt (the clear and the status lines are the console's own).
+constexpr int first_screen_texts = 61;
+constexpr double line_calls_per_text_goal = 3.0;   // a carrier check and a write, and a spare
+constexpr int console_calls_per_wait_goal = 3;     // the first screen has one wait: a flush
+const char* const strace_program = "/usr/bin/strace";
+
+// The scheduler's account of a process: time on a CPU and times it went to sleep.
+struct ProcessUse {
+    double cpu_ms = 0;
+    long sleeps = 0;  // voluntary context switches: each is a wait that ended in a wake-up
+};
+
+// What a process has used so far, from /proc; throws when it has gone.
+ProcessUse process_use(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    long long on_cpu_ns = 0;
+    if (!(schedstat >> on_cpu_ns)) throw std::runtime_error("no schedstat for " + std::to_string(pid));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ProcessUse use;
+    use.cpu_ms = static_cast<double>(on_cpu_ns) / 1e6;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("voluntary_ctxt_switches:")) use.sleeps = std::stol(line.substr(24));
+    }
+    return use;
+}
+
+// The idle figures of one process over the window.
+struct IdleFigures {
+    double wakeups_per_second = 0;
+    double cpu_ms = 0;
+};
+
+// Watches a waiting process for the window.
+IdleFigures measure_idle_process(pid_t pid) {
+    ProcessUse before = process_use(pid);
+    std::this_thread::sleep_for(idle_window);
+    ProcessUse after = process_use(pid);
+    double seconds = std::chrono::duration<double>(idle_window).count();
+    return {static_cast<double>(after.sleeps - before.sleeps) / seconds, after.cpu_ms - before.cpu_ms};
+}
+
+// The arguments of the comparison, with or without a caller's line.
+std::vector<std::string> comparison_args(CallerLine line) {
+    if (line == CallerLine::none) return {"T30", "S"};
+    return {"B38400", "T30", "S"};
+}
+
+// The door waiting at its first prompt, watched for the window.
+IdleFigures idle_door(CallerLine line) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = comparison_args(line), .line = line});
+    if (!wait_for_local(run, any_key_prompt, 20s)) throw std::runtime_error("the door showed no prompt");
+    std::this_thread::sleep_for(settle_time);
+    return measure_idle_process(run.pid);
+}
+
+// A process that sleeps through the window without polling anything.
+IdleFigures idle_reference() {
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(settle_time);
+    IdleFigures figures = measure_idle_process(child);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return figures;
+}
+
+// The first child of a process (strace's tracee), or -1.
+pid_t first_child(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    if (!(children >> child)) return -1;
+    return child;
+}
+
+// The door run under strace from its start: the first screen, then the window at the prompt.
+TraceFigures traced_door(CallerLine line) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    std::filesystem::path trace_file = board / "door.trace";
+    std::vector<std::string> args{"-ttt", "-s", "65536", "-o", trace_file.string(), "--", FILEWARDEN_PROGRAM};
+    for (std::string& arg : comparison_args(line)) args.push_back(arg);
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = args, .line = line, .program = strace_program});
+    if (!wait_for_local(run, any_key_prompt, 20s)) throw std::runtime_error("the traced door showed no prompt");
+    std::this_thread::sleep_for(settle_time + idle_window + settle_time);
+    pid_t door = first_child(run.pid);
+    if (door > 0) kill(door, SIGKILL);
+    wait_exit(run, 10s);
+    std::ifstream trace(trace_file);
+    std::stringstream text;
+    text << trace.rdbuf();
+    return read_trace(text.str(), idle_window);
+}
+
+// A sleep under strace over the window: what waiting with nothing done costs in calls.
+TraceFigures traced_reference() {
+    TempDir dir;
+    std::filesystem::path trace_file = dir / "sleep.trace";
+    std::string command = std::string(strace_program) + " -ttt -o " + trace_file.string() + " /bin/sleep " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count() + 2);
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("strace sleep");
+    std::ifstream trace(trace_file);
+    std::stringstream text;
+    text << trace.rdbuf();
+    return read_trace(text.str(), idle_window);
+}
+
+// Runs a measure on its own thread, keeping its result or its failure.
+template <typename Result>
+std::thread run_beside(Result& result, std::string& failure, std::function<Result()> measure) {
+    return std::thread([&result, &failure, measure] {
+        try {
+            result = measure();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+}
+
+// "met" or "NOT MET".
+const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+}  // namespace
+
+int main() {
+    IdleFigures local_idle, line_idle, reference_idle;
+    TraceFigures local_trace, line_trace, reference_trace;
+    std::string failures[6];
+    std::printf("Measuring the door at its first prompt for %lld s (about half a minute) ...\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
+    std::vector<std::thread> measures;
+    measures.push_back(run_beside<IdleFigures>(local_idle, failures[0], [] { return idle_door(CallerLine::none); }));
+    measures.push_back(run_beside<IdleFigures>(line_idle, failures[1], [] { return idle_door(CallerLine::pty); }));
+    measures.push_back(run_beside<IdleFigures>(reference_idle, failures[2], idle_reference));
+    measures.push_back(run_beside<TraceFigures>(local_trace, failures[3], [] { return traced_door(CallerLine::none); }));
+    measures.push_back(run_beside<TraceFigures>(line_trace, failures[4], [] { return traced_door(CallerLine::pty); }));
+    measures.push_back(run_beside<TraceFigures>(reference_trace, failures[5], traced_reference));
+    for (std::thread& measure : measures) measure.join();
+    bool failed = false;
+    for (const std::string& failure : failures) {
+        if (!failure.empty()) {
+            std::fprintf(stderr, "bench failed: %s\n", failure.c_str());
+            failed = true;
+        }
+    }
+    if (failed) return 1;
+
+    std::printf("\nIdle wait, %lld s at the Press ANY KEY prompt of the comparison (S T30)\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
+    std::printf("  %-34s %12s %10s %12s   %s\n", "", "wake-ups/s", "CPU ms", "syscalls/s", "goal: <= 1 wake-up/s, < 2 ms CPU");
+    auto idle_row = [](const char* name, const IdleFigures& idle, const TraceFigures& trace, bool judged) {
+        bool met = idle.wakeups_per_second <= wakeups_per_second_goal && idle.cpu_ms < idle_cpu_ms_goal;
+        std::printf("  %-34s %12.2f %10.3f %12.2f   %s\n", name, idle.wakeups_per_second, idle.cpu_ms,
+                    trace.idle_calls_per_second, judged ? verdict(met) : "(reference)");
+    };
+    idle_row("local console only", local_idle, local_trace, true);
+    idle_row("with a caller's line (pty, B38400)", line_idle, line_trace, true);
+    idle_row("sleep, nothing done", reference_idle, reference_trace, false);
+
+    std::printf("\nSystem calls for the first screen (start to the first wait for a key, %d texts)\n",
+                first_screen_texts);
+    auto screen_row = [](const char* name, const TraceFigures& trace) {
+        double per_text = static_cast<double>(trace.line_calls) / first_screen_texts;
+        bool line_met = trace.line_calls == 0 || per_text <= line_calls_per_text_goal;
+        bool console_met = trace.console_writes <= console_calls_per_wait_goal;
+        std::printf("  %s\n", name);
+        std::printf("    line:    %5d calls (%d writes, %d carrier checks, %d other), %.2f a text   goal <= %.0f a text: %s\n",
+                    trace.line_calls, trace.line_writes, trace.line_carrier_checks,
+                    trace.line_calls - trace.line_writes - trace.line_carrier_checks, per_text,
+                    line_calls_per_text_goal, verdict(line_met));
+        std::printf("    console: %5d writes for its one wait                              goal <= %d a wait: %s\n",
+                    trace.console_writes, console_calls_per_wait_goal, verdict(console_met));
+    };
+    screen_row("local console only", local_trace);
+    screen_row("with a caller's line (pty, B38400)", line_trace);
+    return 0;
+}

@@ -1,0 +1,19 @@
+// The door's system calls as strace -ttt -s 65536 writes them, counted for the bench: those of
+// the first screen on the caller's line and on the console, and those of an idle wait.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+struct TraceFigures {
+    int line_calls = 0;           // calls on the caller's line while the first screen is drawn
+    int line_writes = 0;          // of them, writes (and sends)
+    int line_carrier_checks = 0;  // of them, polls of the line and reads of its modem lines
+    int console_writes = 0;       // writes to standard output and error for the first screen
+    double idle_calls_per_second = 0;  // every call made in the idle window, a second
+};
+
+// Counts a trace: the first screen ends at the first wait for a key (a poll of standard input
+// that may sleep); the idle window begins half a second later and lasts `window`. The line's
+// setup (its open and mode) is not part of the screen.
+TraceFigures read_trace(std::string_view trace, std::chrono::seconds window);
