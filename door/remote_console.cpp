@@ -1,5 +1,6 @@
 #include "door/remote_console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -17,8 +18,8 @@
 
 namespace {
 
-constexpr int idle_between_polls_ms = 20;  // keeps the waits from spinning; the limits still act within a second
 constexpr int send_retry_ms = 1;           // between two offers of a byte the line did not take
+constexpr std::int64_t longest_idle_sleep_ms = 60'000;  // a clock set forward is noticed within a minute
 
 // Shows a text locally and sends it byte by byte while the caller is there.
 void show_and_send(std::string_view text) {
@@ -45,6 +46,11 @@ void show_and_send(std::string_view text) {
 std::int32_t seconds_between(const Timestamp& from, const Timestamp& to) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(to.seconds) -
                                      static_cast<std::uint32_t>(from.seconds));
+}
+
+// Whole seconds from now until the first second in which a limit, counted from since, is passed.
+std::int64_t seconds_until_passed(const Timestamp& since, std::int32_t limit, const Timestamp& now) {
+    return static_cast<std::int64_t>(limit) - seconds_between(since, now) + 1;
 }
 
 }  // namespace
@@ -129,9 +135,19 @@ std::uint16_t wait_any_key() {
     call.wait_started_at = clock_now();
     remote_printf("\x1b[5;26H%s Press ANY KEY to continue %s", call.color_prompt.c_str(),
                   call.color_reset.c_str());
-    while (poll_keys() == 0) wait_for_input(idle_between_polls_ms);
+    while (poll_keys() == 0) idle_until_next_poll();
     remote_printf("\x1b[5H\x1b[K");
     return call.last_key;
+}
+
+// Sleeps to the start of the second in which the idle timeout or the door's time runs out, unless
+// a key, the caller's hang-up or a signal comes first.
+void idle_until_next_poll() {
+    Timestamp now = clock_now();
+    std::int64_t seconds = std::min(seconds_until_passed(call.wait_started_at, call.idle_timeout, now),
+                                    seconds_until_passed(call.started_at, call.door_time_limit, now));
+    std::int64_t millis = std::clamp<std::int64_t>(seconds * 1000 - now.millis, 0, longest_idle_sleep_ms);
+    wait_for_input(static_cast<int>(millis), call.baud != 0);
 }
 
 void leave_call() { throw LeaveCall{}; }

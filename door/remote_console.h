@@ -17,6 +17,7 @@ void check_timeouts();   // takes polled_at; leaves the call past the idle timeo
 bool door_time_passed(const Timestamp& now);  // true when now is more seconds after started_at than the door's time limit
 std::uint16_t poll_keys();      // one pass over both keyboards; last_key, 0 for none; never waits
 std::uint16_t wait_any_key();   // shows the Press ANY KEY prompt and waits for a key; the key
+void idle_until_next_poll();    // sleeps until a key, the caller's hang-up, a signal or a limit may be due; never leaves
 [[noreturn]] void leave_call();  // unwinds to the exit path
 
 // The line to the caller.

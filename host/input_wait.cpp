@@ -2,20 +2,31 @@
 
 #include "host/keyboard.h"
 #include "host/serial_line.h"
+#include "host/signals.h"
 
 #include <poll.h>
 
-#include <initializer_list>
+#include <algorithm>
 
-// Sleeps until a key or a byte from the caller arrives, a signal comes, or max_millis pass.
-void wait_for_input(int max_millis) {
+namespace {
+
+constexpr int modem_carrier_sample_ms = 1000;  // how often a modem's DCD line is looked at while idle
+
+}  // namespace
+
+// Sleeps in one poll of the keyboard and the line.
+void wait_for_input(int max_millis, bool watch_line) {
     // Keys and bytes already read ahead are not seen by poll.
-    if (local_key_waiting() || line_byte_waiting()) return;
-    pollfd watched[2]{};
+    if (local_key_read_ahead() || (watch_line && line_byte_held())) return;
+    pollfd watched[3]{};
     nfds_t count = 0;
-    for (int fd : {keyboard_poll_fd(), line_poll_fd()}) {
-        if (fd >= 0) watched[count++] = pollfd{fd, POLLIN, 0};
+    if (end_signal_poll_fd() >= 0) watched[count++] = pollfd{end_signal_poll_fd(), POLLIN, 0};
+    if (keyboard_poll_fd() >= 0) watched[count++] = pollfd{keyboard_poll_fd(), POLLIN, 0};
+    if (watch_line && line_poll_fd() >= 0) {
+        watched[count++] = pollfd{line_poll_fd(), POLLIN, 0};
+        if (!line_hangup_wakes_poll()) max_millis = std::min(max_millis, modem_carrier_sample_ms);
     }
-    // A hang-up or a signal (EINTR) ends the wait early as well, so the caller notices at once.
-    ::poll(watched, count, max_millis);
+    // A hang-up or a signal ends the wait early as well, so the caller notices at once; a signal that
+    // came before the poll began keeps its byte in the pipe and ends it at once.
+    ::poll(watched, count, std::max(max_millis, 0));
 }

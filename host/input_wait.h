@@ -1,4 +1,7 @@
-// Idling between polls of the keyboard and the line.
+// Sleeping between polls of the keyboard and the line, until one of them has something.
 #pragma once
 
-void wait_for_input(int max_millis);  // returns when the keyboard or the line has something, or after max_millis
+// Sleeps until a key arrives, the line (when watched) has a byte or hangs up, a signal comes, or
+// max_millis pass; returns at once when a key or a byte is already read ahead. A modem line's
+// carrier wakes no sleep, so while one is watched the sleep lasts a second at most.
+void wait_for_input(int max_millis, bool watch_line = true);

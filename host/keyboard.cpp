@@ -172,3 +172,8 @@ int read_local_key() {
 int keyboard_poll_fd() {
     return input_ended ? -1 : STDIN_FILENO;
 }
+
+// True when keys or bytes read ahead wait in memory, where a poll of standard input cannot see them.
+bool local_key_read_ahead() {
+    return !keys.empty() || !unread.empty();
+}

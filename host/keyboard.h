@@ -11,6 +11,7 @@ void keyboard_close();     // puts the terminal's mode back; safe to call more t
 bool local_key_waiting();  // true when a key is waiting; waits at most 50 ms after a lone ESC
 int read_local_key();      // the next key code; 0 announces an extended key whose scan code comes next; 0 when none
 int keyboard_poll_fd();    // the descriptor to wait on, or -1 once standard input has ended
+bool local_key_read_ahead();  // true when a key or a byte of one is already read from standard input; never waits
 
 // Opens the keyboard for a scope and puts the terminal's mode back at its end.
 struct KeyboardSession {

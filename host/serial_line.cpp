@@ -218,3 +218,13 @@ int line_receive_byte() {
 int line_poll_fd() {
     return line_fd >= 0 && !hung_up ? line_fd : -1;
 }
+
+// True when a byte taken from the line waits in memory, where a poll of the line cannot see it.
+bool line_byte_held() {
+    return held_byte.has_value();
+}
+
+// A pseudo-terminal's or socket's far end closing shows in poll; a modem's DCD line does not.
+bool line_hangup_wakes_poll() {
+    return line_kind != LineKind::modem;
+}

@@ -14,6 +14,9 @@ int line_receive_byte();                      // the next received byte, or -1 w
 int line_poll_fd();                           // the descriptor to wait on, or -1 when not open or the caller has gone
 void line_give_up();                          // the caller counts as gone from now on, as on a lost carrier
 
+bool line_byte_held();                        // true when a received byte is already read ahead; never makes a system call
+bool line_hangup_wakes_poll();                // true when the caller's hang-up wakes a poll of line_poll_fd (not a modem's DCD)
+
 // Owns the caller's line for a scope: whatever line_open opened in it is closed once, at its end.
 struct LineSession {
     LineSession() = default;

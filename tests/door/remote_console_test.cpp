@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -260,3 +262,107 @@ TEST_F(OperatorKeys, PlainAndOtherExtendedKeysComeBackOrDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// An operator's keyboard with no keys for a scope: a pipe in place of standard input.
+struct QuietKeyboard {
+    int saved = dup(0);
+    int keys[2] = {-1, -1};
+    QuietKeyboard() {
+        if (pipe(keys) != 0) throw std::runtime_error("pipe");
+        dup2(keys[0], 0);
+        keyboard_open();
+    }
+    ~QuietKeyboard() {
+        dup2(saved, 0);
+        close(saved);
+        close(keys[0]);
+        close(keys[1]);
+    }
+};
+
+// How long idle_until_next_poll sleeps on the real clock, the call's clock set by hand.
+std::chrono::milliseconds time_idle() {
+    auto start = std::chrono::steady_clock::now();
+    idle_until_next_poll();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+}  // namespace
+
+TEST_F(OperatorKeys, AnIdleWaitSleepsToTheSecondInWhichTheNearerLimitRunsOut) {
+    struct Case {
+        const char* what;
+        std::uint16_t now_millis;
+        std::int32_t wait_started, idle_timeout, started, door_time_limit;
+        int expected_ms;
+    };
+    // The clock reads 5000 seconds and now_millis; a limit is passed once the seconds are more than it.
+    for (Case c : {Case{"an idle timeout of 0 runs out when the second moves", 700, 5000, 0, 4000, 3000, 300},
+                   Case{"the door's time comes before the idle timeout", 600, 4995, 10, 4000, 1000, 400},
+                   Case{"the idle timeout comes before the door's time", 100, 4999, 1, 4000, 3000, 900},
+                   Case{"a limit already passed: no sleep at all", 500, 4000, 10, 4000, 3000, 0}}) {
+        SCOPED_TRACE(c.what);
+        set_fake_time(5000, c.now_millis);
+        call.wait_started_at = Timestamp{c.wait_started, 0};
+        call.idle_timeout = static_cast<std::int16_t>(c.idle_timeout);
+        call.started_at = Timestamp{c.started, 0};
+        call.door_time_limit = static_cast<std::int16_t>(c.door_time_limit);
+        std::chrono::milliseconds slept = time_idle();
+        EXPECT_GE(slept.count(), c.expected_ms - 30);
+        EXPECT_LT(slept.count(), c.expected_ms + 300);
+    }
+}
+
+TEST_F(OperatorKeys, AKeyEndsAnIdleWaitAtOnce) {
+    set_fake_time(5000);
+    call.wait_started_at = call.started_at = clock_now();
+    call.idle_timeout = 100;
+    call.door_time_limit = 100;
+    std::thread typist([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(write(keys, "k", 1), 1);
+    });
+    std::chrono::milliseconds slept = time_idle();
+    typist.join();
+    EXPECT_LT(slept.count(), 2000);
+    EXPECT_EQ(poll_keys(), 'k');
+}
+
+TEST_F(SocketCaller, WithRemoteOutputOffTheCallersBytesDoNotCutAnIdleWaitShort) {
+    // After F2 in the upload check baud is 0: the caller's keys are no longer read, so they must
+    // neither end the sleep nor keep it from sleeping.
+    QuietKeyboard keyboard;
+    call.baud = 0;
+    ASSERT_EQ(send(caller, "zzz", 3, 0), 3);
+    set_fake_time(5000, 600);
+    call.wait_started_at = call.started_at = Timestamp{5000, 0};
+    call.idle_timeout = 0;
+    call.door_time_limit = 100;
+    std::chrono::milliseconds slept = time_idle();
+    EXPECT_GE(slept.count(), 370);
+}
+
+TEST_F(SocketCaller, TheCallersKeyAndHangUpEachEndAnIdleWait) {
+    QuietKeyboard keyboard;
+    set_fake_time(5000);
+    call.wait_started_at = call.started_at = clock_now();
+    call.idle_timeout = 100;
+    call.door_time_limit = 100;
+    std::thread sender([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(send(caller, "a", 1, 0), 1);
+    });
+    EXPECT_LT(time_idle().count(), 2000);
+    sender.join();
+    EXPECT_EQ(poll_keys(), 'a');
+    std::thread hanger([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(caller);
+        caller = -1;
+    });
+    EXPECT_LT(time_idle().count(), 2000);
+    hanger.join();
+    EXPECT_THROW(poll_keys(), LeaveCall);
+}

@@ -124,3 +124,74 @@ TEST(WaitForInput, ReturnsWhenAnEndSignalComes) {
     EXPECT_TRUE(end_signal_pending());
     signals_reset();
 }
+
+TEST(WaitForInput, ReturnsAtOnceForAnEndSignalThatCameBeforeTheWaitBegan) {
+    PipedKeyboard keyboard;
+    signals_install();
+    signals_reset();
+    // The signal lands between the door's last look at the signals and its sleep.
+    raise(SIGTERM);
+    auto waited = time_wait([] {});
+    EXPECT_LT(waited, std::chrono::seconds(1));
+    EXPECT_TRUE(end_signal_pending());
+    signals_reset();
+    // Once forgotten, the signal no longer cuts a wait short.
+    auto start = std::chrono::steady_clock::now();
+    wait_for_input(200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+}
+
+// A caller on a UNIX socket named COM1 in a board directory, with the line open.
+struct WatchedLine : ::testing::Test {
+    PipedKeyboard keyboard;
+    TempDir dir;
+    ChangeDir board{dir.path};
+    int listener = -1;
+    int caller = -1;
+    void SetUp() override {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "COM1");
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        ASSERT_TRUE(line_open(0, 38400));
+        caller = accept(listener, nullptr, nullptr);
+        ASSERT_GE(caller, 0);
+    }
+    void TearDown() override {
+        line_close();
+        if (caller >= 0) close(caller);
+        close(listener);
+    }
+};
+
+TEST_F(WatchedLine, TheCallersHangUpEndsTheWait) {
+    int gone = caller;
+    caller = -1;
+    auto waited = time_wait([gone] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(gone);
+    });
+    EXPECT_LT(waited, long_wait);
+    EXPECT_FALSE(line_carrier());
+}
+
+TEST_F(WatchedLine, ABytePeekedAtBeforeTheWaitEndsItAtOnce) {
+    ASSERT_EQ(write(caller, "b", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(line_byte_waiting());  // now held in memory, out of the poll's sight
+    auto waited = time_wait([] {});
+    EXPECT_LT(waited, long_wait);
+    EXPECT_EQ(line_receive_byte(), 'b');
+}
+
+TEST_F(WatchedLine, ALineNotWatchedNeitherEndsTheWaitNorMakesItSpin) {
+    // Remote output is off (baud 0): the caller's bytes stay unread and must not wake the door.
+    ASSERT_EQ(write(caller, "xyz", 3), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(line_byte_waiting());
+    auto start = std::chrono::steady_clock::now();
+    wait_for_input(300, false);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+}
