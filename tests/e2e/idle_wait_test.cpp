@@ -16,6 +16,7 @@ namespace {
 constexpr int short_idle_timeout = 1;   // seconds
 constexpr double prompt_seen_slack = 0.1;  // seconds between the door's taking the time and the prompt reaching the test
 constexpr double leave_slack = 0.3;     // seconds from the start of the second to the write-back
+constexpr double stamp_slack = 0.02;    // a file's time stamp comes from a clock a tick behind the real one
 
 // The real-time clock now, in seconds since 1970.
 double now_seconds() {
@@ -53,11 +54,13 @@ TEST_P(IdleTimeoutMoment, EndsTheCallAtTheStartOfTheFirstSecondPastTheTimeout) {
     // the exit path writes the caller's counters back at once.
     double left = written_at(board / "EXITINFO.BBS");
     double earliest = std::floor(prompt_seen - prompt_seen_slack) + short_idle_timeout + 1;
-    double latest = std::floor(prompt_seen) + short_idle_timeout + 1 + leave_slack;
-    EXPECT_GE(left, earliest) << "the call ended before its idle timeout ran out";
-    EXPECT_LE(left, latest) << "the call ended " << left - std::floor(prompt_seen)
-                            << " s after the second of the prompt";
-    EXPECT_LT(left - std::floor(left), leave_slack) << "not at the start of a second";
+    double latest = std::floor(prompt_seen) + short_idle_timeout + 1;
+    EXPECT_GE(left, earliest - stamp_slack) << "the call ended before its idle timeout ran out";
+    EXPECT_LE(left, latest + leave_slack) << "the call ended " << left - std::floor(prompt_seen)
+                                          << " s after the second of the prompt";
+    double into_second = left - std::round(left);
+    EXPECT_TRUE(into_second > -stamp_slack && into_second < leave_slack)
+        << "not at the start of a second: " << into_second << " s past it";
 }
 
 INSTANTIATE_TEST_SUITE_P(IdleWait, IdleTimeoutMoment,
