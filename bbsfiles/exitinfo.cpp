@@ -1,7 +1,9 @@
-// The caller's record in EXITINFO.BBS: read at the start, flag bytes and counters written back at the end.
+// The caller's record in EXITINFO.BBS: read at the start, flag bytes and counters written back at
+// the end.
 #include <array>
 
 #include "bbsfiles/bbs_config.h"
+#include "bbsfiles/user_record.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
 #include "door/remote_console.h"
@@ -10,26 +12,35 @@
 
 namespace {
 
-constexpr std::int64_t name_at = 241;
-constexpr std::size_t flags_at = 361;        // flag sets A-D, one byte each
-constexpr std::size_t msgs_posted_at = 369;
-constexpr std::size_t last_read_at = 371;
-constexpr std::size_t security_at = 373;     // the eight counters written back start here
-constexpr std::size_t calls_at = 375;
-constexpr std::size_t uploads_at = 377;
-constexpr std::size_t downloads_at = 379;
-constexpr std::size_t upload_kb_at = 381;
-constexpr std::size_t download_kb_at = 383;
-constexpr std::size_t today_kb_at = 385;
-constexpr std::size_t minutes_used_at = 387;
-constexpr std::size_t written_counters_bytes = 16;
+// The caller's record lies at exitinfo_user_record_at, in the layout of a record of USERS.BBS.
+constexpr std::size_t in_exitinfo(std::size_t user_field_at) {
+    return exitinfo_user_record_at + user_field_at;
+}
+
+constexpr std::int64_t name_at = in_exitinfo(user_name_at);
+constexpr std::size_t flags_at = in_exitinfo(user_flags_at);  // flag sets A-D, one byte each
+constexpr std::size_t msgs_posted_at = in_exitinfo(user_msgs_posted_at);
+constexpr std::size_t last_read_at = in_exitinfo(user_last_read_at);
+// The eight counters written back start at the security level.
+constexpr std::size_t security_at = in_exitinfo(user_security_at);
+constexpr std::size_t calls_at = in_exitinfo(user_calls_at);
+constexpr std::size_t uploads_at = in_exitinfo(user_uploads_at);
+constexpr std::size_t downloads_at = in_exitinfo(user_downloads_at);
+constexpr std::size_t upload_kb_at = in_exitinfo(user_upload_kb_at);
+constexpr std::size_t download_kb_at = in_exitinfo(user_download_kb_at);
+constexpr std::size_t today_kb_at = in_exitinfo(user_today_kb_at);
+constexpr std::size_t minutes_used_at = in_exitinfo(user_minutes_used_at);
+constexpr std::size_t written_counters_bytes = user_fields_end_bytes - user_security_at;
+
+static_assert(flags_at == 361 && msgs_posted_at == 369 && minutes_used_at == 387);
+static_assert(in_exitinfo(user_fields_end_bytes) == exitinfo_least_bytes);
 
 // The eight counters in file order, as they go back to the BBS.
 std::array<std::uint8_t, written_counters_bytes> counter_bytes() {
     std::array<std::uint8_t, written_counters_bytes> bytes{};
-    const std::uint16_t counters[] = {call.security,    call.calls,       call.uploads,
-                                      call.downloads,   call.upload_kb,   call.download_kb,
-                                      call.today_kb,    call.minutes_used};
+    const std::uint16_t counters[] = {call.security,  call.calls,       call.uploads,
+                                      call.downloads, call.upload_kb,   call.download_kb,
+                                      call.today_kb,  call.minutes_used};
     for (std::size_t i = 0; i < std::size(counters); ++i) put_u16le(bytes, 2 * i, counters[i]);
     return bytes;
 }

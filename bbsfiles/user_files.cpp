@@ -1,43 +1,76 @@
 #include "bbsfiles/user_files.h"
 
-#include <cstdio>
+#include <array>
+#include <span>
+#include <string>
 
 #include "door/call_state.h"
+#include "host/dos_text.h"
 
 namespace {
 
-constexpr std::size_t msgs_posted_at = 128;
-constexpr std::size_t security_at = 132;
-constexpr std::size_t calls_at = 134;
-constexpr std::size_t uploads_at = 136;
-constexpr std::size_t downloads_at = 138;
-constexpr std::size_t upload_kb_at = 140;
-constexpr std::size_t download_kb_at = 142;
-constexpr std::size_t read_buffer_bytes = 64 * 1024;
+constexpr std::size_t read_counters_bytes = user_today_kb_at + 2 - user_security_at;
+
+// The record's first byte in the file; offsets are 64-bit, so any number of records is reached.
+std::int64_t record_offset(std::int64_t record) {
+    return record * static_cast<std::int64_t>(user_record_bytes);
+}
+
+// True while the whole record still lies inside the file as it is now.
+bool record_in_file(std::FILE* users, std::int64_t record) {
+    return record >= 0 && record_offset(record + 1) <= file_size(users);
+}
+
+// The name at the start of a record, as far as the file holds it.
+std::string_view record_name(const std::uint8_t* record, std::size_t held) {
+    std::size_t length = std::min<std::size_t>(record[user_name_at], held - user_name_at - 1);
+    return {reinterpret_cast<const char*>(record + user_name_at + 1), length};
+}
 
 }  // namespace
 
-UserCounters user_counters(const UserRecord& record) {
-    UserCounters counters;
-    counters.msgs_posted = read_u16le(record.bytes, msgs_posted_at);
-    counters.security = read_u16le(record.bytes, security_at);
-    counters.calls = read_u16le(record.bytes, calls_at);
-    counters.uploads = read_u16le(record.bytes, uploads_at);
-    counters.downloads = read_u16le(record.bytes, downloads_at);
-    counters.upload_kb = read_u16le(record.bytes, upload_kb_at);
-    counters.download_kb = read_u16le(record.bytes, download_kb_at);
-    return counters;
+FileHandle open_user_file(const char* mode) {
+    return open_binary(call.sys_path + "USERS.BBS", mode);
 }
 
-// Read sequentially through a large buffer: the file may hold far more records than a board ever
-// had.
-std::optional<UserFileReader> open_user_file() {
-    FileHandle file = open_binary(call.sys_path + "USERS.BBS", "rb");
-    if (!file) return std::nullopt;
-    std::setvbuf(file.get(), nullptr, _IOFBF, read_buffer_bytes);
-    return UserFileReader{std::move(file)};
+// One pass from the first record; the length byte rules out most records before any character.
+std::optional<std::int64_t> find_user_record(std::FILE* users, std::string_view name) {
+    std::optional<std::int64_t> found;
+    walk_user_records(users,
+                      [&](const std::uint8_t* record, std::int64_t number, std::size_t held) {
+                          if (record[user_name_at] != name.size()) return true;
+                          std::string_view stored = record_name(record, held);
+                          if (!dos_equal(stored, name)) return true;
+                          call.user_name = std::string(stored);
+                          found = number;
+                          return false;
+                      });
+    return found;
 }
 
-bool next_user_record(UserFileReader& reader, UserRecord& record) {
-    return read_next(reader.file.get(), record.bytes) == record.bytes.size();
+// The seven words from the security level to the Kb of the day, in file order.
+int read_user_counters(std::FILE* users, std::int64_t record) {
+    std::array<std::uint8_t, read_counters_bytes> words{};
+    if (!record_in_file(users, record)) return 0;
+    if (read_at(users, record_offset(record) + user_security_at, words) != words.size()) return 0;
+    // Each word at its offset in the record, less the offset of the first word read.
+    auto word = [&](std::size_t at) { return read_u16le(words, at - user_security_at); };
+    call.security = word(user_security_at);
+    call.calls = word(user_calls_at);
+    call.uploads = word(user_uploads_at);
+    call.downloads = word(user_downloads_at);
+    call.upload_kb = word(user_upload_kb_at);
+    call.download_kb = word(user_download_kb_at);
+    call.today_kb = word(user_today_kb_at);
+    return 1;
+}
+
+// Writing back mirrors the reading; the file is never extended and no other byte changes.
+int write_user_counters(std::FILE* users, std::int64_t record) {
+    std::array<std::uint8_t, user_written_counters_bytes> words{};
+    const std::uint16_t counters[] = {call.uploads, call.downloads, call.upload_kb,
+                                      call.download_kb, call.today_kb};
+    for (std::size_t i = 0; i < std::size(counters); ++i) put_u16le(words, 2 * i, counters[i]);
+    if (!record_in_file(users, record)) return 0;
+    return write_at(users, record_offset(record) + user_written_counters_at, words) ? 1 : 0;
 }

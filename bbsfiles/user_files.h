@@ -1,19 +1,15 @@
-// USERS.BBS under the BBS's system directory: 158-byte records, no header.
+// USERS.BBS under the BBS's system directory (158-byte records, no header) and LASTCALL.BBS
+// in the exchange directory: who called last, that caller's record and everyone's counters.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string_view>
 
+#include "bbsfiles/user_file_blocks.h"
+#include "bbsfiles/user_record.h"
 #include "host/binary_files.h"
-
-constexpr std::size_t user_record_bytes = 158;
-
-struct UserRecord {
-    std::array<std::uint8_t, user_record_bytes> bytes{};
-};
-static_assert(sizeof(UserRecord) == user_record_bytes);
 
 // The counters of one record that the comparison looks at.
 struct UserCounters {
@@ -26,23 +22,47 @@ struct UserCounters {
     std::uint16_t msgs_posted = 0;
 };
 
-UserCounters user_counters(const UserRecord& record);  // the counters at their places in the record
+// The compared counters decoded where they lie in a record in memory.
+inline UserCounters user_counters(const std::uint8_t* record) {
+    UserCounters counters;
+    counters.msgs_posted = user_word(record, user_msgs_posted_at);
+    counters.security = user_word(record, user_security_at);
+    counters.calls = user_word(record, user_calls_at);
+    counters.uploads = user_word(record, user_uploads_at);
+    counters.downloads = user_word(record, user_downloads_at);
+    counters.upload_kb = user_word(record, user_upload_kb_at);
+    counters.download_kb = user_word(record, user_download_kb_at);
+    return counters;
+}
 
-// The user file read from the start, one whole record after another.
-struct UserFileReader {
-    FileHandle file;
-};
+FileHandle open_user_file(
+    const char* mode);  // USERS.BBS of sys_path, "rb" or "rb+"; null when it cannot be opened
 
-std::optional<UserFileReader> open_user_file();    // USERS.BBS of sys_path for reading; nothing when it cannot be opened
-bool next_user_record(UserFileReader& reader, UserRecord& record);  // true and the next whole record; false at the end
-
-// Hands visit the counters of every record in file order, in one buffered pass; 1 when the file
-// was read, 0 when it could not be opened. A partial last record is no record.
+// Hands visit the counters of every whole record in file order, in one pass of large blocks;
+// 1 when the file was read, 0 (nothing visited) when it could not be opened.
 template <class Visit>
 int scan_user_counters(Visit&& visit) {
-    std::optional<UserFileReader> reader = open_user_file();
-    if (!reader) return 0;
-    UserRecord record;
-    while (next_user_record(*reader, record)) visit(user_counters(record));
+    FileHandle file = open_user_file("rb");
+    if (!file) return 0;
+    walk_user_records(file.get(), [&](const std::uint8_t* record, std::int64_t, std::size_t) {
+        visit(user_counters(record));
+        return true;
+    });
     return 1;
 }
+
+// 1 with last_caller_name and baud taken from LASTCALL.BBS's last record; 0, nothing changed,
+// when the file cannot be opened for update or is shorter than one record's fields.
+int read_last_caller();
+
+// The number of the first record whose name equals name without regard to case, with user_name
+// then spelled as that record spells it; nothing (user_name unchanged) when no record has it.
+std::optional<std::int64_t> find_user_record(std::FILE* users, std::string_view name);
+
+// 1 with security, calls, uploads, downloads, upload_kb, download_kb and today_kb read from the
+// record; 0, nothing changed, when the record is no longer whole in the file.
+int read_user_counters(std::FILE* users, std::int64_t record);
+
+// 1 when uploads, downloads, upload_kb, download_kb and today_kb are written over the record's
+// five words and flushed; 0, the file untouched, when the record is no longer whole in it.
+int write_user_counters(std::FILE* users, std::int64_t record);

@@ -43,6 +43,9 @@ struct CallState {
     std::int16_t log_style = 0;        // 1 for the second line style of the system log
     std::string sysop_name;            // the system operator's name
 
+    // LASTCALL.BBS, in after-call mode; read_last_caller (which also sets baud to the last call's speed).
+    std::string last_caller_name;      // the name the BBS recorded for the call that ended last
+
     // EXITINFO.BBS; read_exitinfo, written back by write_exitinfo.
     std::int16_t exitinfo_read = 0;    // 1 once the caller's record was read
     std::string user_name;             // the caller's name

@@ -38,7 +38,16 @@ constexpr std::size_t list_dir_at = 73;
 constexpr std::size_t area_security_at = 114;
 
 static_assert(area_security_at + 2 <= file_area_size);
+
+// LASTCALL.BBS: the door finds the last record's fields from the end of the file, so they sit
+// away from the record's start here, with other bytes on either side.
+constexpr std::size_t last_caller_name_at = 20;
+constexpr std::size_t last_call_speed_at = 39;
+
 static_assert(log_style_at < config_ra_bytes);
+static_assert(last_call_record_size - last_caller_name_at == 80);
+static_assert(last_call_record_size - last_call_speed_at == 61);
+static_assert(last_caller_name_at + 1 + last_caller_name_room == last_call_speed_at);
 static_assert(minutes_used_at + 2 <= user_record_size);
 static_assert(exitinfo_user_at + user_record_size <= exitinfo_bytes);
 
@@ -143,6 +152,18 @@ BoardBytes files_ra(const std::vector<FileAreaFields>& areas) {
         put_pstring(record, area_dir_at, list_dir_at, area.area_dir);
         put_pstring(record, list_dir_at, area_security_at, area.list_dir);
         put_u16le(record, area_security_at, area.security);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+// LASTCALL.BBS: one record per call, appended in the order of the calls.
+BoardBytes lastcall_bbs(const std::vector<LastCall>& calls) {
+    BoardBytes bytes;
+    for (const LastCall& each : calls) {
+        BoardBytes record = filled(last_call_record_size);
+        put_pstring(record, last_caller_name_at, last_call_speed_at, each.name);
+        put_u16le(record, last_call_speed_at, each.speed);
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
     return bytes;

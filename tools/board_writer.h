@@ -1,5 +1,5 @@
-// The BBS's files as bytes, for the sample board and for tests: CONFIG.RA,
-// EXITINFO.BBS, USERS.BBS records, LIMITS.CTL and FILES.RA, at the places the door reads.
+// The BBS's files as bytes, for the sample board and for tests: CONFIG.RA, EXITINFO.BBS,
+// USERS.BBS records, LASTCALL.BBS, LIMITS.CTL and FILES.RA, at the places the door reads.
 #pragma once
 
 #include <array>
@@ -16,6 +16,8 @@ constexpr std::size_t exitinfo_bytes = 1024;       // EXITINFO.BBS as the sample
 constexpr std::size_t exitinfo_user_at = 241;      // the caller's user record starts here
 constexpr std::size_t user_record_size = 158;      // one record of USERS.BBS
 constexpr std::size_t file_area_size = 126;        // one record of FILES.RA
+constexpr std::size_t last_call_record_size = 100; // one record of LASTCALL.BBS as the sample board writes it
+constexpr std::size_t last_caller_name_room = 18;  // characters of a name before the speed field
 
 struct BoardConfig {
     std::string sys_path = "C:\\RA\\";            // the BBS's system directory
@@ -49,6 +51,13 @@ BoardBytes config_ra(const BoardConfig& config);       // config_ra_bytes bytes;
 BoardBytes user_record(const UserFields& user);        // user_record_size bytes; unread bytes hold a filler pattern
 BoardBytes exitinfo(const UserFields& caller);         // exitinfo_bytes bytes, the caller's record at exitinfo_user_at
 BoardBytes users_bbs(const std::vector<UserFields>& users);  // the records one after another
+
+// One call as LASTCALL.BBS records it.
+struct LastCall {
+    std::string name;          // at most last_caller_name_room characters
+    std::uint16_t speed = 0;   // bits per second, 0 for a local call
+};
+BoardBytes lastcall_bbs(const std::vector<LastCall>& calls);  // a record per call, the last call last
 
 // A LIMITS.CTL line: level, minutes, Kb at 300, 1200, 2400, 4800, 9600, files ratio, Kb ratio.
 struct LimitsLine {

@@ -1,6 +1,6 @@
 // Writes a small, consistent sample board: the exchange directory with CONFIG.RA,
-// EXITINFO.BBS, LIMITS.CTL and FILES.RA, and drive C: behind a link, with the BBS's system
-// directory and the file areas.
+// EXITINFO.BBS, LASTCALL.BBS, LIMITS.CTL and FILES.RA, and drive C: behind a link, with the
+// BBS's system directory and the file areas.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -54,6 +54,12 @@ std::vector<UserFields> sample_users() {
     };
     for (UserFields& each : users) each.minutes_used = static_cast<std::uint16_t>(each.calls % 45);
     return users;
+}
+
+// The calls of the day: the sysop looked in, another user called, and the sample caller
+// called last, at 2400 bits per second.
+std::vector<LastCall> sample_last_calls() {
+    return {{"Erik Lindqvist", 0}, {"Tom Hadley", 9600}, {sample_caller().name, 2400}};
 }
 
 // LIMITS.CTL for the three levels of the board, in ascending order.
@@ -134,6 +140,7 @@ void make_sample_board(const fs::path& dir) {
     link_drive(dir);
     write_bytes(dir / "CONFIG.RA", config_ra(config));
     write_bytes(dir / "EXITINFO.BBS", exitinfo(caller));
+    write_bytes(dir / "LASTCALL.BBS", lastcall_bbs(sample_last_calls()));
     write_text(dir / "LIMITS.CTL", limits_ctl(sample_limits()));
     write_bytes(dir / drive_dir_name / "RA" / "USERS.BBS", users_bbs(sample_users()));
     write_sample_areas(dir);

@@ -1,0 +1,29 @@
+// LASTCALL.BBS: the BBS appends a record per call; only the last one, found from the end of
+// the file, says who called last and at what speed.
+#include <array>
+
+#include "bbsfiles/bbs_config.h"
+#include "bbsfiles/user_files.h"
+#include "door/call_state.h"
+#include "host/binary_files.h"
+
+namespace {
+
+constexpr std::int64_t name_from_end_bytes = 80;  // the last caller's name, a PString
+constexpr std::int64_t speed_from_end_bytes =
+    61;  // the last call's speed in bits per second, 0 local
+
+}  // namespace
+
+// A file shorter than the two fields has no last record: it counts as one that cannot be read.
+int read_last_caller() {
+    FileHandle file = open_binary("LASTCALL.BBS", "rb+");
+    if (!file) return 0;
+    const std::int64_t size = file_size(file.get());
+    if (size < name_from_end_bytes) return 0;
+    std::array<std::uint8_t, 2> speed{};
+    if (read_at(file.get(), size - speed_from_end_bytes, speed) != speed.size()) return 0;
+    call.last_caller_name = read_pstring(file.get(), size - name_from_end_bytes);
+    call.baud = read_u16le(speed, 0);
+    return 1;
+}

@@ -1,0 +1,48 @@
+// The user file read from its start in large blocks: whole records handed out where they
+// lie in memory, the bytes of a record cut by a block's end carried over to the next.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "bbsfiles/user_record.h"
+
+constexpr std::size_t user_block_bytes = 1024 * 1024;  // bytes asked of the file per read
+
+struct UserFileBlocks {
+    std::FILE* file = nullptr;
+    std::int64_t size = 0;     // bytes; the size at the start, no byte past it is read
+    std::int64_t read_to = 0;  // offset of the first byte not yet read
+    std::unique_ptr<std::uint8_t[]> buffer;  // the bytes carried over, then one block
+    std::size_t buffer_bytes = 0;
+    std::size_t filled = 0;         // bytes of the buffer that hold the file
+    std::size_t taken = 0;          // bytes of the buffer handed out as the current records
+    std::int64_t first_record = 0;  // number of the current block's first record
+    std::size_t record_count = 0;   // whole records in the current block
+};
+
+UserFileBlocks start_user_blocks(std::FILE* file);  // before the first record; reads nothing yet
+// True with the next records in the block (at least one); false after the last whole record.
+// Each record's buffer holds pstring_greatest_bytes from its start, or the rest of the file.
+bool next_user_block(UserFileBlocks& blocks);
+
+// Hands visit(record bytes, record number, bytes of the file from the record's start that the
+// buffer holds) every whole record in file order, until visit returns false; a partial last
+// record is no record. False when visit stopped the walk.
+template <class Visit>
+bool walk_user_records(std::FILE* file, Visit&& visit) {
+    UserFileBlocks blocks = start_user_blocks(file);
+    while (next_user_block(blocks)) {
+        const std::uint8_t* record = blocks.buffer.get();
+        std::size_t held = blocks.filled;
+        for (std::size_t i = 0; i < blocks.record_count; ++i) {
+            if (!visit(record, blocks.first_record + static_cast<std::int64_t>(i), held))
+                return false;
+            record += user_record_bytes;
+            held -= user_record_bytes;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,219 @@
+// CPU time and memory of whole passes over large user files, each against `cat` reading the same
+// file in the same run: the comparison job of the real door at 10,000,000 users, the door's peak
+// memory at every size, and the after-call search and write-back at 1,000,000 users with the
+// caller's record last.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bbsfiles/user_files.h"
+#include "door/call_state.h"
+#include "tools/board_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int runs = 5;                        // each CPU figure is the least of this many
+constexpr int door_runs = 3;                   // of the real door, which pauses 5 s at its end
+constexpr double comparison_goal_ratio = 2.0;  // the door's comparison against cat
+constexpr double search_goal_ratio = 2.0;      // search and write-back against cat
+constexpr double memory_goal_mb = 8.0;         // the door's peak resident memory
+constexpr std::size_t records_per_write = 10000;
+
+// What a child cost: CPU seconds, user and system, and its peak resident memory.
+struct Cost {
+    double cpu_seconds = 0;
+    double peak_mb = 0;
+};
+
+// A board directory like the sample board: CONFIG.RA, EXITINFO.BBS, LIMITS.CTL, the link C:
+// and C:\RA\USERS.BBS of the given number of users, the caller's record last.
+fs::path make_board(const fs::path& dir, std::size_t records) {
+    fs::create_directories(dir / "drive_c" / "RA");
+    fs::create_directory_symlink("drive_c", dir / "C:");
+    BoardConfig config;
+    config.sys_path = "C:\\RA\\";
+    UserFields caller = compared_user("Last Caller", 50, 120, 34, 2600, 58, 4100, 45);
+    write_bytes(dir / "CONFIG.RA", config_ra(config));
+    write_bytes(dir / "EXITINFO.BBS", exitinfo(caller));
+    write_text(dir / "LIMITS.CTL", limits_ctl({{50, 60, {200, 500, 1000, 1500, 2000}, 10, 10}}));
+
+    std::vector<UserFields> users;
+    for (std::size_t i = 0; i < records_per_write; ++i) {
+        users.push_back(compared_user(
+            "User " + std::to_string(i), static_cast<std::uint16_t>(10 + 40 * (i % 3)),
+            static_cast<std::uint16_t>(i * 37 % 5000), static_cast<std::uint16_t>(i * 11 % 300),
+            static_cast<std::uint16_t>(i * 7919 % 60000), static_cast<std::uint16_t>(i * 13 % 900),
+            static_cast<std::uint16_t>(i * 104729 % 65000),
+            static_cast<std::uint16_t>(i * 3 % 700)));
+    }
+    const BoardBytes block = users_bbs(users);
+    const fs::path path = dir / "drive_c" / "RA" / "USERS.BBS";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (std::size_t done = 0; done + 1 < records; done += records_per_write) {
+        const std::size_t take = std::min(records_per_write, records - 1 - done);
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(take * user_record_size));
+    }
+    const BoardBytes last = user_record(caller);
+    out.write(reinterpret_cast<const char*>(last.data()),
+              static_cast<std::streamsize>(last.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+// Runs a program in a directory with its input from the given bytes (through a pipe) and its
+// output to /dev/null, and tells what it cost.
+Cost run_child(const fs::path& dir, const std::vector<std::string>& argv,
+               const std::string& input) {
+    int feed[2];
+    if (pipe(feed) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(feed[0], STDIN_FILENO);
+        close(feed[0]);
+        close(feed[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(feed[0]);
+    if (!input.empty() && write(feed[1], input.data(), input.size()) < 0) {
+        std::perror("write to child");
+    }
+    close(feed[1]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(argv[0] + " failed");
+    Cost cost;
+    cost.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    cost.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return cost;
+}
+
+// The least cost of several runs, by CPU time; the peak memory is the largest seen.
+template <class Run>
+Cost least_of_runs(Run&& run, int times = runs) {
+    Cost least;
+    for (int i = 0; i < times; ++i) {
+        Cost each = run();
+        if (i == 0 || each.cpu_seconds < least.cpu_seconds) least.cpu_seconds = each.cpu_seconds;
+        least.peak_mb = std::max(least.peak_mb, each.peak_mb);
+    }
+    return least;
+}
+
+// `cat FILE > /dev/null`: the least CPU time any reader of the whole file spends.
+Cost cat_cost(const fs::path& dir, const fs::path& users) {
+    return least_of_runs([&] { return run_child(dir, {"cat", users.string()}, ""); });
+}
+
+// The comparison job of the real door, its two waits for a key answered at once.
+Cost comparison_cost(const fs::path& dir) {
+    return least_of_runs(
+        [&] {
+            return run_child(dir, {FILEWARDEN_PROGRAM, "S", "T30"}, "  ");
+        },
+        door_runs);
+}
+
+// This process's CPU time so far, in seconds.
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The after-call job's work on the user file: the caller's record found by name, its counters
+// read, and the five words written back, with the file open for update throughout.
+Cost search_and_write_back_cost(const fs::path& dir) {
+    fs::current_path(dir);
+    call.sys_path = "C:\\RA\\";
+    return least_of_runs([&] {
+        const double started = process_cpu_seconds();
+        FileHandle users = open_user_file("rb+");
+        std::optional<std::int64_t> record =
+            users ? find_user_record(users.get(), "LAST CALLER") : std::nullopt;
+        if (!record || read_user_counters(users.get(), *record) != 1 ||
+            write_user_counters(users.get(), *record) != 1)
+            throw std::runtime_error("the caller's record was not found and written");
+        users.reset();
+        return Cost{process_cpu_seconds() - started, 0};
+    });
+}
+
+// One line of figures against their goal.
+void print_ratio(const char* what, double door, double reference, double goal) {
+    const double ratio = door / reference;
+    std::printf("%-44s %9.1f ms %9.1f ms %6.2f (goal <= %.1f) %s\n", what, door * 1e3,
+                reference * 1e3, ratio, goal, ratio <= goal ? "meets the goal" : "MISSES the goal");
+}
+
+}  // namespace
+
+int main() {
+    std::random_device random;
+    const fs::path top = fs::temp_directory_path() / ("filewarden-cpu-" + std::to_string(random()));
+    try {
+        std::printf(
+            "Least CPU time of %d runs (%d of the door), against `cat USERS.BBS > /dev/null`:\n",
+            runs, door_runs);
+        std::printf("%-44s %12s %12s %6s\n", "", "door", "cat", "ratio");
+
+        const fs::path million = top / "1000000";
+        const fs::path million_users = make_board(million, 1'000'000);
+        print_ratio("search and write-back, 1,000,000 users",
+                    search_and_write_back_cost(million).cpu_seconds,
+                    cat_cost(million, million_users).cpu_seconds, search_goal_ratio);
+
+        const fs::path ten_million = top / "10000000";
+        const fs::path ten_million_users = make_board(ten_million, 10'000'000);
+        const Cost comparison = comparison_cost(ten_million);
+        print_ratio("comparison job (S), 10,000,000 users", comparison.cpu_seconds,
+                    cat_cost(ten_million, ten_million_users).cpu_seconds, comparison_goal_ratio);
+
+        std::printf("\nPeak resident memory of the comparison job (goal < %.0f MB):\n",
+                    memory_goal_mb);
+        const fs::path thousand = top / "1000";
+        make_board(thousand, 1000);
+        for (auto [users, dir] : {std::pair{"1,000", thousand}, std::pair{"1,000,000", million},
+                                  std::pair{"10,000,000", ten_million}}) {
+            const double peak =
+                dir == ten_million ? comparison.peak_mb
+                                   : run_child(dir, {FILEWARDEN_PROGRAM, "S", "T30"}, "  ").peak_mb;
+            std::printf("%12s users %8.1f MB %s\n", users, peak,
+                        peak < memory_goal_mb ? "meets the goal" : "MISSES the goal");
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench failed: %s\n", error.what());
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(top);
+        return 1;
+    }
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(top);
+    return 0;
+}
