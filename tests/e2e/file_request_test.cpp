@@ -1,0 +1,442 @@
+// The file request as a caller meets it over the line: the protocol, the line of names, the
+// caller's limits, the log and the batch, the files copied into the download directory by the
+// exit path, and the transfer flag written back into EXITINFO.BBS.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/clock.h"
+#include "tests/support/door_board.h"
+#include "tests/support/door_run.h"
+#include "tests/support/door_texts.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t flag_set_a_at = 361;  // EXITINFO.BBS: flag sets A-D, one byte each
+constexpr std::size_t flag_set_b_at = 362;
+constexpr std::string_view protocol_prompt = "Transfert Protocol:";
+constexpr std::string_view line_prompt = "Titles >: ";
+constexpr std::string_view done_notice = " Requested files are transfered ";
+constexpr std::string_view single_file_notice = "Requested File will be renammed to DOLBIN.DWL";
+constexpr std::string_view cut_short_text = "The file request was cut short";
+// The batch switch names flag A1, the single-file switch flag B2.
+const std::vector<std::string> both_flags = {"DC:\\DL\\", "FA1", "XB2", "T30", "B2400"};
+
+// A file of a test area; its bytes tell which area and file it is.
+struct AreaFile {
+    std::string name;
+    std::size_t bytes = 0;
+};
+
+// A record of FILES.RA and its directory C:\FILES\<dir>, written without the final backslash.
+struct TestArea {
+    std::string dir;
+    std::uint16_t security = 10;
+    std::vector<AreaFile> files;
+};
+
+// Seconds since 1970 by the real clock, as the door takes the request's start.
+std::int32_t now_seconds() {
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+fs::path area_path(const fs::path& board, const std::string& dir) {
+    return board / "drive_c" / "FILES" / dir;
+}
+
+fs::path download_path(const fs::path& board) { return board / "drive_c" / "DL"; }
+
+std::string file_contents(const std::string& dir, const std::string& name, std::size_t bytes) {
+    std::string line = dir + "/" + name + ";";
+    std::string contents;
+    while (contents.size() < bytes) contents += line;
+    contents.resize(bytes);
+    return contents;
+}
+
+// The board of typical_board with the areas given, the download directory C:\DL empty.
+void write_areas(const fs::path& board, const std::vector<TestArea>& areas) {
+    std::vector<FileAreaFields> records;
+    for (const TestArea& area : areas) {
+        fs::create_directories(area_path(board, area.dir));
+        for (const AreaFile& file : area.files) {
+            write_file(area_path(board, area.dir) / file.name,
+                       file_contents(area.dir, file.name, file.bytes));
+        }
+        records.push_back({"C:\\FILES\\" + area.dir, "", area.security});
+    }
+    write_bytes(board / "FILES.RA", files_ra(records));
+    fs::create_directories(download_path(board));
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A caller of level 50 whose limits line gives the Kb allowance at every speed and the ratios.
+BoardFiles request_board(std::uint16_t allowance_kb, std::int16_t files_ratio,
+                         std::int16_t kb_ratio) {
+    BoardFiles files = typical_board();
+    LimitsLine members{50, 60, {allowance_kb, allowance_kb, allowance_kb, allowance_kb, allowance_kb},
+                       files_ratio, kb_ratio};
+    files.limits = std::vector<LimitsLine>{members};
+    files.caller->today_kb = 0;
+    return files;
+}
+
+// Every byte of after equals before but the ones given, which hold the values given.
+void expect_only_changes(const Bytes& before, const Bytes& after,
+                         const std::map<std::size_t, std::uint8_t>& changes) {
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t at = 0; at < before.size(); ++at) {
+        auto changed = changes.find(at);
+        std::uint8_t expected = changed == changes.end() ? before[at] : changed->second;
+        EXPECT_EQ(int{after[at]}, int{expected}) << "EXITINFO.BBS byte " << at;
+    }
+}
+
+// The caller picks the protocol with the keys given and types the line.
+void type_request(DoorRun& run, std::string_view protocol_keys, std::string_view line) {
+    ASSERT_TRUE(wait_for_remote(run, protocol_prompt)) << printable(remote_bytes(run));
+    ASSERT_TRUE(send_remote(run, protocol_keys));
+    ASSERT_TRUE(wait_for_remote(run, line_prompt)) << printable(remote_bytes(run));
+    ASSERT_TRUE(send_remote(run, line));
+}
+
+// What the caller received after the line prompt.
+std::string after_line_prompt(DoorRun& run) {
+    std::string remote = remote_bytes(run);
+    std::size_t at = remote.find(line_prompt);
+    return at == std::string::npos ? std::string() : remote.substr(at + line_prompt.size());
+}
+
+// The log lines of the request's files, for the caller John Caller, dated when it began.
+std::string log_lines(const std::vector<std::string>& names, std::int32_t started) {
+    std::string lines;
+    for (const std::string& name : names) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%13s - %36s %s\r\n", name.c_str(), "John Caller",
+                      clock_date_text(started).c_str());
+        lines += line;
+    }
+    return lines;
+}
+
+// The log as the door wrote it matches lines dated at one of the two times (a run may pass midnight).
+void expect_log(const fs::path& board, const std::vector<std::string>& names, std::int32_t before,
+                std::int32_t after) {
+    std::string log = read_text(board / "xferdwl.log");
+    EXPECT_TRUE(log == log_lines(names, before) || log == log_lines(names, after))
+        << printable(log) << "\nwanted " << printable(log_lines(names, before));
+}
+
+}  // namespace
+
+TEST(FileRequest, BatchTakesTheSameNameFromEachAreaUpToTheDaysAllowance) {
+    TempDir board;
+    BoardFiles files = request_board(100, 0, 0);
+    files.caller->today_kb = 90;
+    files.caller->flags = {0x80, 0xFF, 0x00, 0x00};
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"SAME.ZIP", 6 * 1024 + 100}}},
+                             {"A1", 10, {{"TINY.ZIP", 500}}},
+                             {"A2", 50, {{"SAME.ZIP", 4 * 1024}}},
+                             {"A3", 60, {{"SAME.ZIP", 10}}}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    std::int32_t started = now_seconds();
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    type_request(run, "2", "SAME.ZIP TINY.ZIP\r");
+
+    // 6 + 4 Kb is the whole allowance of 100 - 90: TINY.ZIP's 1 Kb stops the search.
+    ASSERT_TRUE(wait_for_remote(run, "Fichier: TINY.ZIP     NOT AVAILABLE ou LIMITS EXCEEDED "))
+        << printable(remote_bytes(run));
+    EXPECT_EQ(printable(read_text(board / "dwdolbin.bat")),
+              printable("\r\ncopy C:\\FILES\\A0\\SAME.ZIP C:\\DL"
+                        "\r\ncopy C:\\FILES\\A2\\SAME.ZIP C:\\DL"));
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+    std::int32_t ended = now_seconds();
+
+    std::string shown = after_line_prompt(run);
+    EXPECT_NE(shown.find("\x1b[8;3H  1 > SAME.ZIP         6244 bytes"), std::string::npos)
+        << printable(shown);
+    EXPECT_NE(shown.find("\x1b[8;43H 2 > SAME.ZIP         4096 bytes"), std::string::npos);
+    EXPECT_NE(shown.find(done_notice), std::string::npos);
+    expect_log(board.path, {"SAME.ZIP", "SAME.ZIP"}, started, ended);
+    // Both commands target one name: the copy of the later area is the one left.
+    EXPECT_EQ(names_in(download_path(board.path)), (std::vector<std::string>{"SAME.ZIP"}));
+    EXPECT_EQ(read_text(download_path(board.path) / "SAME.ZIP"),
+              file_contents("A2", "SAME.ZIP", 4 * 1024));
+    EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
+    // Flag A1 raised again, flag B2 withdrawn; no other bit, no other byte.
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"),
+                        {{flag_set_a_at, 0x81}, {flag_set_b_at, 0xFD}});
+}
+
+TEST(FileRequest, SingleFileTakesTheFirstMatchOfTheLowestAreaAsDolbinDwl) {
+    TempDir board;
+    BoardFiles files = request_board(1000, 0, 0);
+    files.caller->flags = {0x01, 0x00, 0x00, 0x00};
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"OTHER.ARJ", 100}}},
+                             {"A1", 10, {{"B2.ZIP", 2000}, {"B1.ZIP", 3000}}},
+                             {"A2", 10, {{"B0.ZIP", 4000}}}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    std::int32_t started = now_seconds();
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    // A key other than 1 or 2 is no choice; the single-file line takes no space.
+    type_request(run, "31", "B *.ZIP\r");
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+    std::int32_t ended = now_seconds();
+
+    EXPECT_NE(remote_bytes(run).find(single_file_notice), std::string::npos);
+    std::string shown = after_line_prompt(run);
+    EXPECT_TRUE(shown.starts_with("B*.ZIP\x1b[1;33;44m\x1b[8;3H  1 > B1.ZIP           3000 bytes"))
+        << printable(shown);
+    EXPECT_NE(shown.find(done_notice), std::string::npos);
+    EXPECT_EQ(shown.find("NOT AVAILABLE"), std::string::npos);
+    expect_log(board.path, {"B1.ZIP"}, started, ended);
+    EXPECT_EQ(names_in(download_path(board.path)), (std::vector<std::string>{"dolbin.dwl"}));
+    EXPECT_EQ(read_text(download_path(board.path) / "dolbin.dwl"),
+              file_contents("A1", "B1.ZIP", 3000));
+    // The batch flag A1 withdrawn, the single-file flag B2 raised.
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"),
+                        {{flag_set_a_at, 0x00}, {flag_set_b_at, 0x02}});
+}
+
+TEST(FileRequest, TheFilesRatioStopsTheSecondFileAndANameWithAPathFindsNothing) {
+    TempDir board;
+    BoardFiles files = request_board(1000, 3, 0);
+    files.caller->downloads = 5;
+    files.caller->uploads = 2;
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 1500}, {"TWO.ZIP", 1500}}}});
+    // Beside the areas, one directory up from each: a climb out of an area would reach it.
+    write_file(board / "drive_c" / "FILES" / "SECRET.TXT", "the sysop's own");
+    std::int32_t started = now_seconds();
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    type_request(run, "2", "..\\SECRET.TXT ONE.ZIP TWO.ZIP\r");
+    ASSERT_EQ(wait_exit(run, 40s), 0);
+    std::int32_t ended = now_seconds();
+
+    // (5 + 0 + 1) / 2 = 3 passes the ratio 3; (5 + 1 + 1) / 2 = 3.5 does not.
+    std::string shown = after_line_prompt(run);
+    EXPECT_NE(shown.find("\x1b[6;11HFichier: ..\\SECRET.TXT NOT AVAILABLE"), std::string::npos)
+        << printable(shown);
+    EXPECT_NE(shown.find("\x1b[6;11HFichier: TWO.ZIP      NOT AVAILABLE"), std::string::npos);
+    EXPECT_NE(shown.find("  1 > ONE.ZIP"), std::string::npos);
+    EXPECT_NE(shown.find(done_notice), std::string::npos);
+    expect_log(board.path, {"ONE.ZIP"}, started, ended);
+    EXPECT_EQ(names_in(download_path(board.path)), (std::vector<std::string>{"ONE.ZIP"}));
+}
+
+TEST(FileRequest, ACallerPastTheDaysAllowanceGetsNothingAndAFlagSetNoSwitchNamedStays) {
+    TempDir board;
+    BoardFiles files = request_board(100, 0, 0);
+    files.caller->today_kb = 120;
+    files.caller->flags = {0x01, 0x01, 0x00, 0x00};
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    // Only the batch switch, on set B: set A holds no transfer flag of this board.
+    start_door(run, {.board = board.path,
+                     .args = {"DC:\\DL", "FB1", "T30", "B2400"},
+                     .line = CallerLine::pty});
+    type_request(run, "2", "ONE.ZIP\r");
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+
+    std::string shown = after_line_prompt(run);
+    EXPECT_NE(shown.find("Fichier: ONE.ZIP      NOT AVAILABLE"), std::string::npos)
+        << printable(shown);
+    EXPECT_EQ(shown.find(done_notice), std::string::npos);
+    EXPECT_EQ(read_text(board / "xferdwl.log"), "");
+    EXPECT_TRUE(names_in(download_path(board.path)).empty());
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_b_at, 0x00}});
+}
+
+TEST(FileRequest, TheEleventhMatchStopsTheSearchAfterTenFiles) {
+    TempDir board;
+    write_board(board.path, request_board(2000, 0, 0));
+    std::vector<AreaFile> eleven;
+    std::vector<std::string> ten;
+    for (int i = 1; i <= 11; ++i) {
+        std::string name = "F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP";
+        eleven.push_back({name, static_cast<std::size_t>(100 * i)});
+        if (i <= 10) ten.push_back(name);
+    }
+    write_areas(board.path, {{"A0", 10, eleven}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    std::int32_t started = now_seconds();
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    type_request(run, "2", "F*.ZIP\r");
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+    std::int32_t ended = now_seconds();
+
+    std::string shown = after_line_prompt(run);
+    EXPECT_NE(shown.find("\x1b[12;3H  9 > F09.ZIP           900 bytes"), std::string::npos)
+        << printable(shown);
+    EXPECT_NE(shown.find("\x1b[12;43H10 > F10.ZIP          1000 bytes"), std::string::npos);
+    EXPECT_EQ(shown.find("11 > "), std::string::npos);
+    std::size_t notice = shown.find("Fichier: F*.ZIP       NOT AVAILABLE");
+    EXPECT_NE(notice, std::string::npos);
+    EXPECT_NE(shown.find(done_notice, notice), std::string::npos);
+    expect_log(board.path, ten, started, ended);
+    EXPECT_EQ(names_in(download_path(board.path)), ten);
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x01}});
+}
+
+TEST(FileRequest, TheLineEditorEndsAtTheSeventiethCharacter) {
+    TempDir board;
+    write_board(board.path, request_board(1000, 0, 0));
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    ASSERT_TRUE(wait_for_remote(run, protocol_prompt)) << printable(remote_bytes(run));
+    ASSERT_TRUE(send_remote(run, "2"));
+    ASSERT_TRUE(wait_for_remote(run, line_prompt)) << printable(remote_bytes(run));
+    // A key above 127 from the operator's keyboard is no character of the line.
+    send_local(run, "\xE9");
+    std::this_thread::sleep_for(300ms);
+    // A backspace on the empty line, one that erases X, code 127 as a character, and spaces
+    // up to the 70th character; the Z after it is never read.
+    std::string typed = "ONE.ZIP \x7F" + std::string(61, ' ');
+    ASSERT_TRUE(send_remote(run, "\bONX\bE.ZIP \x7F" + std::string(61, ' ') + "Z"));
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+
+    ASSERT_EQ(typed.size(), 70u);
+    std::string shown = after_line_prompt(run);
+    // Without Enter the colour stays the input colour: the listing follows the echo at once.
+    EXPECT_TRUE(shown.starts_with("ONX\x1b[D \x1b[DE.ZIP \x7F" + std::string(61, ' ') +
+                                  "\x1b[8;3H  1 > ONE.ZIP"))
+        << printable(shown);
+    EXPECT_NE(shown.find(done_notice), std::string::npos);
+    EXPECT_EQ(names_in(download_path(board.path)), (std::vector<std::string>{"ONE.ZIP"}));
+}
+
+struct ShortLineCase {
+    std::string name;
+    std::string line;
+    bool searched;  // three spaces count as a line: the search runs and finds no names
+};
+
+void PrintTo(const ShortLineCase& tested, std::ostream* out) { *out << tested.name; }
+
+class ShortLine : public ::testing::TestWithParam<ShortLineCase> {};
+
+TEST_P(ShortLine, EndsTheRequestWithNothingTaken) {
+    TempDir board;
+    BoardFiles files = request_board(1000, 0, 0);
+    files.caller->flags = {0x81, 0x02, 0x00, 0x00};
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"AB", 10}, {"ONE.ZIP", 10}}}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    type_request(run, "2", GetParam().line);
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+
+    std::string shown = after_line_prompt(run);
+    EXPECT_EQ(shown.find("NOT AVAILABLE"), std::string::npos) << printable(shown);
+    EXPECT_EQ(shown.find(done_notice), std::string::npos);
+    EXPECT_EQ(fs::exists(board / "xferdwl.log"), GetParam().searched);
+    if (GetParam().searched) {
+        EXPECT_EQ(read_text(board / "xferdwl.log"), "");
+    }
+    EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
+    EXPECT_TRUE(names_in(download_path(board.path)).empty());
+    EXPECT_EQ(local_bytes(run).find("Cannot"), std::string::npos) << "no batch was run";
+    // Both transfer flags withdrawn, none raised.
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"),
+                        {{flag_set_a_at, 0x80}, {flag_set_b_at, 0x00}});
+}
+
+INSTANTIATE_TEST_SUITE_P(FileRequest, ShortLine,
+                         ::testing::Values(ShortLineCase{"EnterAlone", "\r", false},
+                                           ShortLineCase{"TwoCharacters", "AB\r", false},
+                                           ShortLineCase{"ThreeSpaces", "   \r", true}),
+                         [](const ::testing::TestParamInfo<ShortLineCase>& each) {
+                             return each.param.name;
+                         });
+
+TEST(FileRequest, TheOperatorsKeyBetweenNamesCutsTheRequestShortAndNothingIsCopied) {
+    TempDir board;
+    BoardFiles files = request_board(1000, 0, 0);
+    files.caller->flags = {0x01, 0x00, 0x00, 0x00};
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    type_request(run, "2", "NONE.ZIP ONE.ZIP\r");
+    ASSERT_TRUE(wait_for_remote(run, "Fichier: NONE.ZIP")) << printable(remote_bytes(run));
+    send_local(run, "\x1bOP");  // F1: back to the BBS
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+
+    std::string shown = after_line_prompt(run);
+    EXPECT_EQ(shown.find("1 > ONE.ZIP"), std::string::npos) << printable(shown);
+    EXPECT_EQ(shown.find(done_notice), std::string::npos);
+    EXPECT_NE(local_bytes(run).find(cut_short_text), std::string::npos);
+    EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
+    EXPECT_TRUE(names_in(download_path(board.path)).empty());
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x00}});
+}
+
+TEST(FileRequest, ALogThatCannotBeOpenedTakesNoFileAndSaysSoLocally) {
+    TempDir board;
+    BoardFiles files = request_board(1000, 0, 0);
+    files.caller->flags = {0x01, 0x00, 0x00, 0x00};
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
+    fs::create_directory(board / "xferdwl.log");
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    type_request(run, "2", "ONE.ZIP\r");
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+
+    EXPECT_NE(local_bytes(run).find("Unable to write xferdwl.log"), std::string::npos)
+        << printable(local_bytes(run));
+    EXPECT_EQ(remote_bytes(run).find("1 > ONE.ZIP"), std::string::npos);
+    EXPECT_EQ(remote_bytes(run).find(done_notice), std::string::npos);
+    EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
+    EXPECT_TRUE(names_in(download_path(board.path)).empty());
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x00}});
+}
+
+TEST(FileRequest, BothSwitchesOnOneFlagSetLeaveTheRaisedFlagInTheByteWrittenBack) {
+    TempDir board;
+    BoardFiles files = request_board(1000, 0, 0);
+    files.caller->flags = {0x42, 0x00, 0x00, 0x00};
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    // Batch flag A1 and single-file flag A2: one byte of the caller's record.
+    start_door(run, {.board = board.path,
+                     .args = {"DC:\\DL", "FA1", "XA2", "T30", "B2400"},
+                     .line = CallerLine::pty});
+    type_request(run, "2", "ONE.ZIP\r");
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+
+    EXPECT_NE(remote_bytes(run).find(done_notice), std::string::npos);
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x41}});
+}
