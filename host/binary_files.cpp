@@ -15,30 +15,33 @@
 
 namespace {
 
-// How far each file opened by open_binary may be read: its size when it was opened, raised
-// by the door's own writes, so that a file another program keeps growing, read to its end,
-// still ends.
-std::unordered_map<const std::FILE*, std::int64_t>& readable_sizes() {
-    static std::unordered_map<const std::FILE*, std::int64_t> sizes;
-    return sizes;
+// What the door keeps of each file it opened through open_binary.
+struct OpenedFile {
+    // Its size when it was opened, raised by the door's own writes: it is read no further,
+    // so that a file another program keeps growing, read to its end, still ends.
+    std::int64_t readable_bytes = 0;
+    bool created = false;  // opened with "w": the door writes it anew, nothing is written back
+};
+
+std::unordered_map<const std::FILE*, OpenedFile>& opened_files() {
+    static std::unordered_map<const std::FILE*, OpenedFile> files;
+    return files;
 }
 
-// The size up to which a file may be read and must stay; nothing for a stream the door did
-// not open through open_binary.
-std::optional<std::int64_t> readable_size(std::FILE* file) {
-    auto found = readable_sizes().find(file);
-    if (found == readable_sizes().end()) return std::nullopt;
-    return found->second;
+// What the door knows of a file; nothing for a stream it did not open through open_binary.
+OpenedFile* opened_file(std::FILE* file) {
+    auto found = opened_files().find(file);
+    return found == opened_files().end() ? nullptr : &found->second;
 }
 
 // The bytes that may be read from an offset: all that were asked for, fewer toward the size
 // at opening.
 std::size_t readable_count(std::FILE* file, std::int64_t offset, std::size_t wanted) {
-    std::optional<std::int64_t> size = readable_size(file);
-    if (!size) return wanted;
-    if (offset >= *size) return 0;
+    const OpenedFile* opened = opened_file(file);
+    if (opened == nullptr) return wanted;
+    if (offset >= opened->readable_bytes) return 0;
     return static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(wanted), *size - offset));
+        std::min<std::int64_t>(static_cast<std::int64_t>(wanted), opened->readable_bytes - offset));
 }
 
 struct OpenMode {
@@ -81,7 +84,7 @@ FileHandle refuse(int fd) {
 
 // Forgets how far the file may be read, then closes it.
 void FileCloser::operator()(std::FILE* file) const {
-    readable_sizes().erase(file);
+    opened_files().erase(file);
     std::fclose(file);
 }
 
@@ -102,7 +105,9 @@ FileHandle open_binary(std::string_view dos_path, const char* mode) {
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(fd);
     std::FILE* file = fdopen(fd, open_as->stdio.c_str());
     if (file == nullptr) return refuse(fd);
-    readable_sizes()[file] = open_as->truncate ? 0 : static_cast<std::int64_t>(status.st_size);
+    opened_files()[file] = open_as->truncate
+                               ? OpenedFile{0, true}
+                               : OpenedFile{static_cast<std::int64_t>(status.st_size), false};
     return FileHandle(file);
 }
 
@@ -118,7 +123,8 @@ std::int64_t file_size(std::FILE* file) {
 // The size up to which the door reads a file it opened: its size at opening, raised by the
 // door's own writes; -1 for a stream it did not open.
 std::int64_t readable_file_size(std::FILE* file) {
-    return readable_size(file).value_or(-1);
+    const OpenedFile* opened = opened_file(file);
+    return opened == nullptr ? -1 : opened->readable_bytes;
 }
 
 // Reads from an offset into the bytes given; the count is short at the end of the file, or
@@ -131,7 +137,7 @@ std::size_t read_at(std::FILE* file, std::int64_t offset, std::span<std::uint8_t
 // Reads on from where the stream stands, no further than the size at opening.
 std::size_t read_next(std::FILE* file, std::span<std::uint8_t> into) {
     std::size_t count = into.size();
-    if (readable_size(file)) {
+    if (opened_file(file) != nullptr) {
         off_t at = ftello(file);
         if (at < 0) return 0;
         count = readable_count(file, static_cast<std::int64_t>(at), count);
@@ -140,20 +146,20 @@ std::size_t read_next(std::FILE* file, std::span<std::uint8_t> into) {
 }
 
 // Writes the bytes at an offset and flushes them, so a record is on disk before the next step.
-// A file that has become shorter than the part of the fields it held when it was opened is
-// not written: the write would fill the missing part with bytes nobody wrote.
+// A write-back into a file that has become shorter than the fields it writes is not made: it
+// would fill the missing part with bytes nobody wrote. Only a file the door creates grows.
 bool write_at(std::FILE* file, std::int64_t offset, std::span<const std::uint8_t> bytes) {
     auto end = offset + static_cast<std::int64_t>(bytes.size());
-    std::optional<std::int64_t> size = readable_size(file);
-    if (size) {
+    OpenedFile* opened = opened_file(file);
+    if (opened != nullptr && !opened->created) {
         struct stat status;
         if (fstat(fileno(file), &status) != 0) return false;
-        if (static_cast<std::int64_t>(status.st_size) < std::min(end, *size)) return false;
+        if (static_cast<std::int64_t>(status.st_size) < end) return false;
     }
     if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
     if (std::fflush(file) != 0) return false;
-    if (size && end > *size) readable_sizes()[file] = end;
+    if (opened != nullptr) opened->readable_bytes = std::max(opened->readable_bytes, end);
     return true;
 }
 

@@ -19,8 +19,8 @@ std::int64_t file_size(std::FILE* file);                              // the siz
 std::int64_t readable_file_size(std::FILE* file);  // its size at opening, raised by the door's writes; -1 when not opened by open_binary
 std::size_t read_at(std::FILE* file, std::int64_t offset, std::span<std::uint8_t> into);  // bytes read, fewer at the end or the size at opening
 std::size_t read_next(std::FILE* file, std::span<std::uint8_t> into);  // bytes read on from the position, fewer at the end or the size at opening
-// True when all were written and flushed; false, writing nothing, when the file has become
-// shorter than the part of the fields it held at opening
+// True when all were written and flushed; false, writing nothing, when the file does not hold
+// the fields (it became shorter); only a file opened with "w" grows
 bool write_at(std::FILE* file, std::int64_t offset, std::span<const std::uint8_t> bytes);
 
 std::uint16_t read_u16le(std::span<const std::uint8_t> bytes, std::size_t at);

@@ -62,9 +62,22 @@ TEST(WriteAt, WritesInPlaceAndFlushesBeforeTheFileIsClosed) {
     const std::array<std::uint8_t, 2> word{0xCD, 0xAB};
     EXPECT_TRUE(write_at(file.get(), 2, word));
     EXPECT_EQ(read_file(dir / "rec.bin"), (Bytes{0, 0, 0xCD, 0xAB, 0, 0}));
-    EXPECT_TRUE(write_at(file.get(), 8, word));
-    EXPECT_EQ(read_file(dir / "rec.bin"), (Bytes{0, 0, 0xCD, 0xAB, 0, 0, 0, 0, 0xCD, 0xAB}));
-    EXPECT_EQ(file_size(file.get()), 10);
+    // Fields beyond the end are no write-back: the gap would hold bytes nobody wrote.
+    EXPECT_FALSE(write_at(file.get(), 8, word));
+    EXPECT_FALSE(write_at(file.get(), 5, word));
+    EXPECT_EQ(read_file(dir / "rec.bin"), (Bytes{0, 0, 0xCD, 0xAB, 0, 0}));
+    EXPECT_EQ(file_size(file.get()), 6);
+}
+
+// A file the door creates grows with what it writes, wherever it writes it.
+TEST(WriteAt, ExtendsAFileTheDoorCreates) {
+    TempDir dir;
+    FileHandle file = open_binary((dir / "rec.bin").string(), "wb");
+    ASSERT_TRUE(file);
+    const std::array<std::uint8_t, 2> word{0xCD, 0xAB};
+    EXPECT_TRUE(write_at(file.get(), 2, word));
+    EXPECT_TRUE(write_at(file.get(), 4, word));
+    EXPECT_EQ(read_file(dir / "rec.bin"), (Bytes{0, 0, 0xCD, 0xAB, 0xCD, 0xAB}));
 }
 
 TEST(WriteAt, FailsOnAFileOpenedForReading) {
@@ -174,8 +187,7 @@ TEST(ReadAt, ReadsNoFurtherThanTheSizeAtOpening) {
 // What the door wrote into a file itself it reads back, past the size at opening.
 TEST(ReadAt, ReadsBackWhatTheDoorWroteBeyondTheSizeAtOpening) {
     TempDir dir;
-    write_file(dir / "RA-UDUP.DAT", Bytes{});
-    FileHandle file = open_binary((dir / "RA-UDUP.DAT").string(), "rb+");
+    FileHandle file = open_binary((dir / "RA-UDUP.DAT").string(), "wb+");
     ASSERT_TRUE(file);
     const std::array<std::uint8_t, 3> bytes{7, 8, 9};
     ASSERT_TRUE(write_at(file.get(), 0, bytes));
@@ -186,7 +198,7 @@ TEST(ReadAt, ReadsBackWhatTheDoorWroteBeyondTheSizeAtOpening) {
 
 struct ShortenedCase {
     const char* name;
-    std::size_t cut_to;   // bytes left by another program after the door opened the file
+    std::size_t cut_to;   // bytes left by another program after the door read the file
     std::int64_t offset;  // where the door writes two bytes
     bool written;
 };
@@ -200,7 +212,7 @@ TEST(WriteAt, WritesNothingIntoAFileThatBecameShorterThanTheFields) {
         {"cut before the fields", 5, 8, false},
         {"cut inside the fields", 9, 8, false},
         {"cut after the fields", 9, 2, true},
-        {"fields past the old end", 10, 10, true},
+        {"fields past the end", 10, 10, false},
     };
     for (const ShortenedCase& c : cases) {
         TempDir dir;
@@ -212,7 +224,6 @@ TEST(WriteAt, WritesNothingIntoAFileThatBecameShorterThanTheFields) {
         EXPECT_EQ(write_at(file.get(), c.offset, word), c.written) << c.name;
         Bytes expected(c.cut_to, 0x55);
         if (c.written) {
-            expected.resize(std::max(c.cut_to, static_cast<std::size_t>(c.offset) + 2), 0x55);
             expected[static_cast<std::size_t>(c.offset)] = 0xCD;
             expected[static_cast<std::size_t>(c.offset) + 1] = 0xAB;
         }
