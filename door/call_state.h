@@ -77,6 +77,17 @@ struct CallState {
     std::string list_path;             // full name of the area's files.bbs when reachable, else the stored list directory
     FoundFile find_data;               // size in bytes and name of the latest file found; find_first_file, find_next_file
 
+    // The upload scan and the upload in hand; update_watermark, scan_upload_log, take_upload.
+    std::string watermark;             // 26 bytes: time text of the previous scan's start, "\n", NUL; update_watermark
+    std::string day_key;               // begins the log's first line of the watermark's day; update_watermark
+    std::string time_key;              // the log's first line at or after the watermark sorts from here; update_watermark
+    std::int16_t skip_verification = 0;  // 1: the scan only moves the watermark and ends the door; process_after_call
+    std::string upload_path;           // the upload as its log line gives it; scan_upload_log
+    std::string upload_dir;            // drive and directory of upload_path, with the final backslash; take_upload
+    std::string upload_name;           // base name of upload_path; take_upload
+    std::string upload_ext;            // extension of upload_path with its dot, or empty; take_upload
+    std::int16_t refusals_log_reported = 0;  // 1 once radupli.log could not be written and the operator was told; refuse_upload
+
     // Colour strings around the screen texts; the monochrome switch rewrites five.
     std::string color_prompt = "\x1b[1;37;45m";        // the Press ANY KEY prompt
     std::string color_window = "\x1b[1;33;44m";        // the main frame and the job windows

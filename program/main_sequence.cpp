@@ -15,6 +15,7 @@
 #include "host/signals.h"
 #include "program/door_guard.h"
 #include "program/exit_path.h"
+#include "uploads/upload_verification.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ void run_call(const std::vector<std::string_view>& args) {
     write_status_lines();
 
     // One job runs: the upload check first, then the comparison, then the file request.
-    if (call.upload_mode == 1) return;
+    if (call.upload_mode == 1) {
+        scan_upload_log();
+        return;
+    }
     if (call.compare_mode == 1) compare_with_others();
     else if (call.request_mode == 1) run_file_request();
 }

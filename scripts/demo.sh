@@ -23,6 +23,10 @@ build/make_sample_board "$board"
 # The request's download directory C:\DOWNLOAD is build/sample-board/drive_c/DOWNLOAD,
 # through the board's link C: to drive_c.
 download="$board/drive_c/DOWNLOAD"
+if [ "$job" = U ]; then
+    # The board tests its archives through the wrappers of the DOS archivers' names.
+    export PATH="$PWD/tools/archivers:$PATH"
+fi
 if [ "$job" = D ]; then
     mkdir -p "$download"
     echo "file request: type 1 or 2, then names such as README.TXT or *.ZIP, then Enter"
@@ -34,4 +38,14 @@ if [ "$job" = D ]; then
     echo "copied into $download:"
     ls -l "$download"
     echo "requests logged in $board/xferdwl.log"
+fi
+if [ "$job" = U ]; then
+    uploads="$board/drive_c/FILES/UPLOADS"
+    echo "accepted, in $board/newupl.log:"
+    cat "$board/newupl.log"
+    echo "refused, in $board/radupli.log:"
+    cat "$board/radupli.log"
+    echo "left in $uploads, and its list (the old one in files.bAK):"
+    ls "$uploads"
+    cat "$uploads/files.bbs"
 fi

@@ -1,6 +1,6 @@
 // Writes a small, consistent sample board: the exchange directory with CONFIG.RA,
-// EXITINFO.BBS, LASTCALL.BBS, LIMITS.CTL and FILES.RA, and drive C: behind a link, with the
-// BBS's system directory and the file areas.
+// EXITINFO.BBS, LASTCALL.BBS, LIMITS.CTL, FILES.RA, UNWANTED.FIL and RA-UDUP.DAT, and drive C:
+// behind a link, with the BBS's system directory and its log, the file areas and the uploads area.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/board_writer.h"
+#include "tools/sample_archives.h"
 
 namespace {
 
@@ -118,7 +119,59 @@ void write_sample_areas(const fs::path& dir) {
         write_text(area_dir / "files.bbs", list);
         records.push_back({std::string("C:\\FILES\\") + area.dir, "", area.security});
     }
+    records.push_back({"C:\\FILES\\UPLOADS", "", 10});
     write_bytes(dir / "FILES.RA", files_ra(records));
+}
+
+// The system log in its first style: an older day, then the day of the watermark, whose
+// uploads after 05:45:00 are the ones to check; one of them is no longer on disk.
+std::string sample_log() {
+    return "> 18 Dec 22:10:03 Tom Hadley logged on at 2400 bps\r\n"
+           "> 18 Dec 22:14:40 Upload [Zmodem] C:\\FILES\\UPLOADS\\OLDGAME.ZIP\r\n"
+           "> 18 Dec 22:31:55 Tom Hadley logged off\r\n"
+           "> 19 Dec 05:40:12 Karl Jensen logged on at 9600 bps\r\n"
+           "> 19 Dec 05:44:58 Upload [Zmodem] C:\\FILES\\UPLOADS\\OLDGAME.ZIP\r\n"
+           "> 19 Dec 05:45:30 Karl Jensen logged off\r\n"
+           "> 19 Dec 05:46:01 Mary Walker logged on at 2400 bps\r\n"
+           "> 19 Dec 05:47:30 Upload [Zmodem] C:\\FILES\\UPLOADS\\NEWTOOL.ZIP\r\n"
+           "> 19 Dec 05:49:02 Upload [Zmodem] C:\\FILES\\UPLOADS\\PATCH.EXE\r\n"
+           "> 19 Dec 05:50:44 Upload [Zmodem] C:\\FILES\\UPLOADS\\BROKEN.ZIP\r\n"
+           "> 19 Dec 05:52:10 Upload [Zmodem] C:\\FILES\\UPLOADS\\GONE.ZIP\r\n"
+           "> 19 Dec 05:53:27 Upload [Zmodem] C:\\FILES\\UPLOADS\\TETRIS.ARC\r\n"
+           "> 19 Dec 05:55:03 Upload [Zmodem] C:\\FILES\\UPLOADS\\LOGO.GIF\r\n"
+           "> 19 Dec 05:58:40 Mary Walker logged off\r\n";
+}
+
+// The uploads area's list: a heading, one line per upload, the last one's too short.
+std::string uploads_list() {
+    return "-- New uploads, not yet sorted --\r\n"
+           "OLDGAME.ZIP   An older game from last week, still a good one\r\n"
+           "NEWTOOL.ZIP   A new text tool for the board, version 1.2\r\n"
+           "PATCH.EXE     Patch for the game of the month, runs by itself\r\n"
+           "BROKEN.ZIP    Collection of modem utilities for the sysop\r\n"
+           "TETRIS.ARC    Tetris again, packed with ARC this time\r\n"
+           "LOGO.GIF  Nice\r\n";
+}
+
+// The uploads of the sample call, the system log that reports them, the list of unwanted
+// names and the watermark of the previous check: one upload is accepted, one refused for
+// each reason (an unwanted extension, a damaged archive, a name already in the games, a
+// description too short), one is gone from the disk and an older one was checked before.
+void write_sample_uploads(const fs::path& dir) {
+    const fs::path uploads = dir / drive_dir_name / "FILES" / "UPLOADS";
+    fs::create_directories(uploads);
+    write_bytes(uploads / "OLDGAME.ZIP", stored_zip("OLDGAME.EXE", "MZ an older game"));
+    write_bytes(uploads / "NEWTOOL.ZIP", stored_zip("NEWTOOL.EXE", std::string(3000, 'n')));
+    write_text(uploads / "PATCH.EXE", "MZ patch");
+    write_bytes(uploads / "BROKEN.ZIP", damaged(stored_zip("MODEM.TXT", std::string(2500, 'm')), 100));
+    write_bytes(uploads / "TETRIS.ARC", stored_arc("TETRIS.EXE", "MZ tetris, once more"));
+    write_bytes(uploads / "LOGO.GIF", BoardBytes(1500, 0x47));
+    write_text(uploads / "files.bbs", uploads_list());
+
+    write_text(dir / drive_dir_name / "RA" / "RA.LOG", sample_log());
+    write_text(dir / "UNWANTED.FIL", ".EXE\r\n.COM\r\nCRACKS\r\n");
+    // The previous check ran at 05:45 on Saturday; the board's log goes on from there.
+    write_text(dir / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
 }
 
 // Makes DIR/C: a relative link to DIR/drive_c, replacing an old link of that name.
@@ -144,6 +197,7 @@ void make_sample_board(const fs::path& dir) {
     write_text(dir / "LIMITS.CTL", limits_ctl(sample_limits()));
     write_bytes(dir / drive_dir_name / "RA" / "USERS.BBS", users_bbs(sample_users()));
     write_sample_areas(dir);
+    write_sample_uploads(dir);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Renaming, deleting and syncing files named by DOS paths.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+bool rename_file(std::string_view from_dos,
+                 std::string_view to_dos);    // true when from now has the name to, in one step
+bool delete_file(std::string_view dos_path);  // true when the file is gone
+bool sync_file(std::FILE* file);  // true when everything written is flushed and on the disk
+
+// Makes `to` hold exactly the bytes of `from` (a second name for the same file where the
+// file system allows, else a copy), replacing what `to` held; true when it does.
+bool duplicate_file(std::string_view from_dos, std::string_view to_dos);

@@ -1,0 +1,134 @@
+// The upload log scan: the system log from the watermark on, every upload
+// line's file shown, checked, and accepted or refused.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bbsfiles/file_areas.h"
+#include "door/call_state.h"
+#include "door/door_exits.h"
+#include "door/remote_console.h"
+#include "host/console.h"
+#include "host/dos_text.h"
+#include "host/keyboard.h"
+#include "host/piece_reader.h"
+#include "host/serial_line.h"
+#include "host/signals.h"
+#include "host/text_files.h"
+#include "uploads/upload_verification.h"
+
+namespace {
+
+constexpr const char* accepted_log_name = "newupl.log";
+constexpr int slot_count = 15;                    // slots 1-15, then 1 again
+constexpr unsigned keyboard_every_pieces = 4096;  // pieces between two looks at the local keyboard
+
+enum ScanState { before_day, in_day, after_watermark };
+
+// The first n characters of the piece against the key, without regard to case, as a C
+// string compare sees them: a piece that ends early sorts before.
+bool sorts_at_or_after(std::string_view piece, std::string_view key) {
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        auto mine = static_cast<unsigned char>(i < piece.size() ? dos_upper(piece[i]) : '\0');
+        auto theirs = static_cast<unsigned char>(dos_upper(key[i]));
+        if (mine != theirs) return mine > theirs;
+    }
+    return true;
+}
+
+// The upload's path: from two characters after the line's first "]" to the end of the
+// line, less its last character. Nothing for a line without one, or with no path there,
+// or naming wildcards, which no file has and which a search would take for others.
+std::optional<std::string> upload_path_of(std::string_view piece) {
+    std::size_t bracket = piece.find(']');
+    if (bracket == std::string_view::npos || piece.size() < bracket + 3) return std::nullopt;
+    std::string_view path = piece.substr(bracket + 2, piece.size() - bracket - 3);
+    if (path.empty() || path.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+    return std::string(path);
+}
+
+// The operator's function keys act between two lines; the caller's keys are not read.
+void poll_operator_keys() {
+    if (local_key_waiting()) call.last_key = static_cast<std::uint16_t>(poll_local_key());
+}
+
+struct AcceptedLog {
+    std::optional<TextFile> file;
+    bool reported = false;
+};
+
+void log_accepted(AcceptedLog& log) {
+    if (log.file && write_text(*log.file, newupl_line())) return;
+    if (!log.reported) show_local_problem("Unable to write newupl.log");
+    log.reported = true;
+}
+
+// The checks in their order, up to the first refusal.
+RefusalCode run_checks() {
+    RefusalCode code = check_unwanted();
+    if (code == passed) code = test_archive();
+    if (code == passed) code = find_duplicate();
+    if (code == passed) code = check_description();
+    return code;
+}
+
+// The system log that cannot be read ends the door once the watermark has moved.
+[[noreturn]] void end_without_log() {
+    console_write("\nUnable to read " + call.log_path + "\n\n");
+    close_port();
+    console_write("\x1b[0m\x1b[2J");
+    throw FatalEnd{};
+}
+
+}  // namespace
+
+// One streaming pass over the log; the keyboard is looked at before every upload and now
+// and then between, so that the operator's keys act before the next upload is checked.
+void scan_upload_log() {
+    AcceptedLog accepted;
+    accepted.file = open_text(accepted_log_name, "a+");
+    if (!accepted.file) {
+        accepted.reported = true;
+        show_local_problem("Unable to write newupl.log");
+    }
+    std::optional<PieceReader> log = open_piece_reader(call.log_path);
+    update_watermark();
+    if (!log) end_without_log();
+
+    ScanState state = before_day;
+    int found = 0;
+    int slot = 0;
+    unsigned since_keyboard = 0;
+    while (std::optional<std::string_view> piece = next_piece(*log, log_piece_chars)) {
+        if (end_signal_pending()) return;
+        if (++since_keyboard == keyboard_every_pieces) {
+            since_keyboard = 0;
+            poll_operator_keys();
+        }
+        if (state == before_day && dos_starts_with(*piece, call.day_key)) state = in_day;
+        if (state == in_day && !piece->empty() && piece->front() == '>' &&
+            sorts_at_or_after(*piece, call.time_key)) {
+            state = after_watermark;
+        }
+        if (state != after_watermark) continue;
+        if (piece->find(" Upload ") == std::string_view::npos) continue;
+        std::optional<std::string> path = upload_path_of(*piece);
+        if (!path) continue;
+        poll_operator_keys();
+
+        call.upload_path = *path;
+        DirSearch search;
+        if (find_first_file(call.upload_path, search) != 1) continue;
+        take_upload();
+        ++found;
+        if (++slot > slot_count) slot = 1;
+        remote_printf("%s", slot_text(found, slot).c_str());
+
+        RefusalCode code = run_checks();
+        if (code == passed) {
+            log_accepted(accepted);
+        } else {
+            refuse_upload(code);
+        }
+    }
+}

@@ -1,0 +1,56 @@
+// Upload verification: the uploads the system log reports since the previous
+// run, each checked, accepted into newupl.log or refused and taken back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Why an upload is refused; 0 when it passes a check.
+enum RefusalCode : std::int16_t {
+    passed = 0,
+    unwanted = 1,           // its name or extension is listed in UNWANTED.FIL
+    archive_failed = 2,     // the archiver's test reported an error
+    duplicate = 3,          // a file of its base name lies in another area the caller may reach
+    short_description = 4,  // a line of the area's files.bbs for it has too short a description
+};
+
+constexpr std::size_t log_piece_chars =
+    79;  // the system log is read in pieces of this many characters
+constexpr std::size_t unwanted_piece_chars = 14;  // UNWANTED.FIL likewise
+constexpr std::size_t time_text_bytes = 26;       // Www Mmm dd hh:mm:ss yyyy, "\n", NUL
+
+// Checks every upload logged since the previous run; returns at the end of the log or after
+// the upload in hand when a termination signal came; ends the door itself without the log
+// and when skip_verification is 1. Waits for the archivers and the refusal pauses.
+void scan_upload_log();
+
+// Reads the watermark from RA-UDUP.DAT (today at midnight on a first run), writes this run's
+// start in its place, ends the door when skip_verification is 1, else builds the search keys.
+void update_watermark();
+
+void take_upload();  // splits upload_path into upload_dir, upload_name and upload_ext
+
+RefusalCode check_unwanted();  // unwanted or passed: the name or extension against UNWANTED.FIL
+RefusalCode test_archive();    // archive_failed or passed; waits for the archiver
+RefusalCode find_duplicate();  // duplicate or passed: the base name in the other reachable areas
+RefusalCode
+check_description();  // short_description or passed: the upload's lines in its area's files.bbs
+
+// Tells both screens, takes the upload off the caller's counters, logs it in radupli.log,
+// takes its lines out of the area's list and deletes it; pauses 10 s when a caller is on line.
+void refuse_upload(RefusalCode code);
+
+// Takes the lines of the named file out of a files.bbs, keeping the list as it was under
+// files.bAK; false, with the list untouched and a line on the local screen, when it cannot.
+bool rewrite_file_list(const std::string& list_path, std::string_view file_name);
+
+// The screen texts and log lines, composed without sending them.
+std::string time_text(std::int32_t seconds);   // the 26-byte time text of a moment
+std::string slot_text(int count, int slot);    // the upload's entry in its screen slot
+std::string newupl_line();                     // the accepted upload's line of newupl.log
+std::string radupli_line(RefusalCode code);    // the refused upload's line of radupli.log
+std::string refusal_notice(RefusalCode code);  // row 5's notice of a refusal
+std::string panel_figures_text(
+    std::int32_t download_allowed);              // the statistics panel's corrected figures
+void show_local_problem(std::string_view text);  // one line about a file on the local screen only

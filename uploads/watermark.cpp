@@ -1,0 +1,73 @@
+// RA-UDUP.DAT: the moment the previous scan started, and the two keys that
+// find that moment in the system log.
+#include <array>
+#include <string>
+
+#include "door/call_state.h"
+#include "door/door_exits.h"
+#include "host/binary_files.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/text_files.h"
+#include "uploads/upload_verification.h"
+
+namespace {
+
+constexpr const char* watermark_name = "RA-UDUP.DAT";
+constexpr std::size_t watermark_nul_at = 25;
+constexpr std::size_t read_ahead_bytes = 64;  // more than the text with CR LF and NUL
+constexpr char ctrl_z = 26;
+
+// The 26 bytes of the file as a text-mode read gives them; nothing when the file is missing,
+// shorter, or without its NUL, since that is no complete time text.
+std::optional<std::string> read_watermark_file() {
+    FileHandle file = open_binary(watermark_name, "rb");
+    if (!file) return std::nullopt;
+    std::array<std::uint8_t, read_ahead_bytes> bytes{};
+    std::size_t got = read_at(file.get(), 0, bytes);
+    std::string text;
+    for (std::size_t at = 0; at < got && text.size() < time_text_bytes; ++at) {
+        char c = static_cast<char>(bytes[at]);
+        if (c == ctrl_z) break;
+        if (c == '\r' && at + 1 < got && bytes[at + 1] == '\n') continue;
+        text += c;
+    }
+    if (text.size() < time_text_bytes || text[watermark_nul_at] != '\0') return std::nullopt;
+    return text;
+}
+
+// The keys of the two log styles, from the watermark's fixed positions.
+void build_search_keys() {
+    const std::string& mark = call.watermark;
+    if (call.log_style == 1) {
+        call.day_key = "----------  " + mark.substr(0, 4) + mark.substr(8, 3) + mark.substr(4, 4) +
+                       mark.substr(22, 2);
+        call.time_key = "> " + mark.substr(11, 8);
+    } else {
+        call.day_key = "> " + mark.substr(8, 3) + mark.substr(4, 4);
+        call.time_key = call.day_key + mark.substr(11, 8);
+    }
+}
+
+}  // namespace
+
+// The file is rewritten before the log is read, so a scan cut short still moves the watermark.
+void update_watermark() {
+    std::string now = time_text(clock_now().seconds);
+    if (std::optional<std::string> previous = read_watermark_file()) {
+        call.watermark = *previous;
+    } else {
+        // A first run starts at today's midnight.
+        call.watermark = now.substr(0, 11) + "00:00:00" + now.substr(19);
+    }
+    if (std::optional<TextFile> file = open_text(watermark_name, "wt")) {
+        if (!write_text(*file, now)) show_local_problem("Unable to write RA-UDUP.DAT");
+    } else {
+        show_local_problem("Unable to write RA-UDUP.DAT");
+    }
+    if (call.skip_verification == 1) {
+        console_write("\x1b[0m");
+        throw FatalEnd{};
+    }
+    build_search_keys();
+}
