@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/fake_clock.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/uploads/upload_board.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source_dir = FILEWARDEN_SOURCE_DIR;
+
+struct Refusal : UploadBoard {
+    void SetUp() override {
+        UploadBoard::SetUp();
+        set_fake_time(1797688800);
+        call.watermark = std::string("Sat Dec 19 05:45:00 2026\n\0", 26);
+        areas({{"C:\\UPLOADS", "", 10}, {"C:\\FILES", "C:\\LISTS", 10}});
+        fs::create_directories(on_drive("C:\\LISTS"));
+    }
+    // Refuses the upload with its screen caught; the screen's bytes.
+    std::string refuse(RefusalCode code) {
+        StdoutCapture screen;
+        refuse_upload(code);
+        return screen.text();
+    }
+};
+
+TEST_F(Refusal, TakesTheUploadBackFromTheCountersWithoutWrapping) {
+    struct Case {
+        std::int32_t size;
+        std::uint16_t uploads, upload_kb, today_kb, limit;
+        std::uint16_t uploads_after, upload_kb_after, today_kb_after;
+        std::int32_t allowed;
+    };
+    const Case cases[] = {
+        {1024, 5, 100, 10, 300, 4, 99, 11, 289},
+        {0, 5, 100, 10, 300, 4, 99, 11, 289},
+        {1500, 5, 100, 10, 300, 4, 99, 11, 289},
+        {2048, 5, 100, 10, 300, 4, 98, 12, 288},
+        {1048576, 5, 5000, 10, 300, 4, 3976, 1034, 0},
+        {5 * 1024, 0, 3, 190, 200, 0, 0, 195, 5},
+        {20 * 1024, 1, 1, 190, 200, 0, 0, 210, 0},
+        {20 * 1024, 1, 1, 65530, 200, 0, 0, 65535, 0},  // held at what the counter holds
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.size);
+        put("C:\\UPLOADS\\FOO.ZIP", std::string(static_cast<std::size_t>(each.size), 'z'));
+        put("C:\\UPLOADS\\files.bbs", "FOO.ZIP  Nice\r\n");
+        hand("C:\\UPLOADS\\FOO.ZIP");
+        call.uploads = each.uploads;
+        call.upload_kb = each.upload_kb;
+        call.today_kb = each.today_kb;
+        call.download_limit_kb = each.limit;
+        call.downloads = 30;
+        call.download_kb = 600;
+        std::string screen = refuse(duplicate);
+        EXPECT_EQ(call.uploads, each.uploads_after);
+        EXPECT_EQ(call.upload_kb, each.upload_kb_after);
+        EXPECT_EQ(call.today_kb, each.today_kb_after);
+        float files = each.uploads_after ? 30.0f / each.uploads_after : 30.0f;
+        float kb = each.upload_kb_after ? 600.0f / each.upload_kb_after : 600.0f;
+        EXPECT_FLOAT_EQ(call.files_average, files);
+        EXPECT_FLOAT_EQ(call.kb_average, kb);
+        char figures[128];
+        std::snprintf(figures, sizeof figures,
+                      "<p>\x1b[16;71H%5d\x1b[19;40H%5u\x1b[13C%5.2f\x1b[20;40H%5u\x1b[13C%5.2f<r>",
+                      each.allowed, each.uploads_after, static_cast<double>(files),
+                      each.upload_kb_after, static_cast<double>(kb));
+        EXPECT_NE(screen.find(figures), std::string::npos) << screen;
+    }
+}
+
+TEST_F(Refusal, TellsBothScreensLogsRewritesTheListAndDeletesTheFile) {
+    put("C:\\UPLOADS\\Foo.Zip", std::string(3000, 'z'));
+    const std::string list =
+        "== Uploads ==\r\n"
+        "FOO.ZIP    Nice\r\n"
+        "   continued description of foo\r\n"
+        "foo.zip    the same file in lower case\r\n"
+        "FOOBAR.ZIP Another file that stays\r\n"
+        "BAR.ARC    Stays as well\r\n";
+    put("C:\\UPLOADS\\files.bbs", std::string_view(list));
+    hand("C:\\UPLOADS\\FOO.ZIP");
+    call.uploads = 3;
+    call.upload_kb = 50;
+    call.download_limit_kb = 100;
+    std::string screen = refuse(duplicate);
+
+    EXPECT_EQ(screen.substr(0, screen.find("<r>") + 3),
+              "\x1b[5;16H<a> File FOO.ZIP > ALREADY EXISTING ON THE BBS <r>");
+    EXPECT_EQ(screen.substr(screen.size() - 7), "\x1b[5H\x1b[K");
+    EXPECT_EQ(fake_seconds_paused(), 0);  // no caller on line, no pause
+    EXPECT_EQ(read_text(board / "radupli.log"),
+              "FOO.ZIP\tJane Uploader                         double Sat Dec 19 2026\r\n");
+    // The lines of the name as the directory holds it go, whatever their case; the rest stays.
+    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")),
+              "== Uploads ==\r\n"
+              "   continued description of foo\r\n"
+              "FOOBAR.ZIP Another file that stays\r\n"
+              "BAR.ARC    Stays as well\r\n");
+    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bAK")), list);
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\files.bKK")));
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\Foo.Zip")));
+    EXPECT_EQ(call.upload_kb, 48);
+
+    // A second refusal in the area leaves the backup of the list just before it.
+    put("C:\\UPLOADS\\BAR.ARC", "bar");
+    hand("C:\\UPLOADS\\BAR.ARC");
+    refuse(unwanted);
+    const std::string kept =
+        "== Uploads ==\r\n   continued description of foo\r\nFOOBAR.ZIP Another file that "
+        "stays\r\n";
+    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bAK")), kept + "BAR.ARC    Stays as well\r\n");
+    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")), kept);
+    std::string log = read_text(board / "radupli.log");
+    EXPECT_EQ(log.substr(log.find("BAR.ARC")),
+              "BAR.ARC\tJane Uploader                        refused Sat Dec 19 2026\r\n");
+}
+
+TEST_F(Refusal, RewritesTheListOfTheAreasListDirectory) {
+    put("C:\\FILES\\FOO.ZIP", "z");
+    put("C:\\FILES\\files.bbs", "FOO.ZIP  Nice\r\n");  // the area directory's own stays
+    put("C:\\LISTS\\files.bbs", "FOO.ZIP  Nice\r\nBAR.ZIP  Stays\r\n");
+    hand("C:\\FILES\\FOO.ZIP");
+    refuse(short_description);
+    EXPECT_EQ(read_text(on_drive("C:\\LISTS\\files.bbs")), "BAR.ZIP  Stays\r\n");
+    EXPECT_EQ(read_text(on_drive("C:\\FILES\\files.bbs")), "FOO.ZIP  Nice\r\n");
+    EXPECT_FALSE(fs::exists(on_drive("C:\\FILES\\FOO.ZIP")));
+}
+
+TEST_F(Refusal, AnUploadOutsideEveryReachableAreaIsLoggedButNeitherListNorFileTouched) {
+    areas({{"C:\\UPLOADS", "", 10}, {"C:\\PRIVATE\\", "", 90}});
+    for (const char* dir : {"C:\\ELSEWHERE\\", "C:\\PRIVATE\\"}) {
+        SCOPED_TRACE(dir);
+        fs::remove(board / "radupli.log");
+        put(std::string(dir) + "FOO.ZIP", std::string(4096, 'z'));
+        put(std::string(dir) + "files.bbs", "FOO.ZIP  Nice\r\n");
+        hand(std::string(dir) + "FOO.ZIP");
+        call.upload_kb = 10;
+        call.uploads = 2;
+        refuse(duplicate);
+        EXPECT_TRUE(fs::exists(on_drive(std::string(dir) + "FOO.ZIP")));
+        EXPECT_EQ(read_text(on_drive(std::string(dir) + "files.bbs")), "FOO.ZIP  Nice\r\n");
+        EXPECT_FALSE(fs::exists(on_drive(std::string(dir) + "files.bAK")));
+        EXPECT_EQ(call.upload_kb, 6);
+        EXPECT_EQ(call.uploads, 1);
+        EXPECT_EQ(read_text(board / "radupli.log").substr(0, 8), "FOO.ZIP\t");
+    }
+}
+
+TEST_F(Refusal, AListThatCannotBeRewrittenStaysWholeAndTheOperatorIsTold) {
+    const std::string list = "FOO.ZIP  Nice\r\nBAR.ZIP  Stays\r\n";
+    put("C:\\UPLOADS\\files.bbs", std::string_view(list));
+    // The work name is taken by a directory: the new list cannot be written.
+    fs::create_directories(on_drive("C:\\UPLOADS\\files.bKK"));
+    put("C:\\UPLOADS\\FOO.ZIP", "z");
+    hand("C:\\UPLOADS\\FOO.ZIP");
+    std::string screen = refuse(short_description);
+    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")), list);
+    EXPECT_NE(screen.find("Unable to rewrite C:\\UPLOADS\\files.bbs"), std::string::npos);
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\files.bAK")));
+
+    // No list at all: nothing is made up in its place.
+    fs::remove(on_drive("C:\\UPLOADS\\files.bbs"));
+    fs::remove(on_drive("C:\\UPLOADS\\files.bKK"));
+    put("C:\\UPLOADS\\FOO.ZIP", "z");
+    screen = refuse(short_description);
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\files.bbs")));
+    EXPECT_NE(screen.find("Unable to read C:\\UPLOADS\\files.bbs"), std::string::npos);
+}
+
+TEST_F(Refusal, ARealBoardsListLosesOnlyTheUploadsLine) {
+    areas({{"C:\\DOCS", "", 10}});
+    const std::string list =
+        read_text(source_dir / "tests" / "fixtures" / "real-world" / "files.bbs");
+    put("C:\\DOCS\\files.bbs", std::string_view(list));
+    struct Case {
+        const char* file;  // as the directory holds it
+        const char* line;  // its line in the list, which goes
+    };
+    // UNIX has no extension: the line of UNIX.DOC is another file's and stays.
+    const Case cases[] = {{"UNIX", nullptr},
+                          {"FIDO", "FIDO         FIDO Network\r\n"},
+                          {"386.DOC", "386.doc      80386 processor manual (Russian)\r\n"}};
+    std::string expected = list;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.file);
+        put(std::string("C:\\DOCS\\") + each.file, "x");
+        hand(std::string("C:\\DOCS\\") + each.file);
+        std::string before = read_text(on_drive("C:\\DOCS\\files.bbs"));
+        refuse(short_description);
+        if (each.line != nullptr) {
+            std::size_t at = expected.find(each.line);
+            ASSERT_NE(at, std::string::npos);
+            expected.erase(at, std::string_view(each.line).size());
+        }
+        EXPECT_EQ(read_text(on_drive("C:\\DOCS\\files.bbs")), expected);
+        EXPECT_EQ(read_text(on_drive("C:\\DOCS\\files.bAK")), before);
+        EXPECT_NE(expected.find("UNIX.DOC     Unix Documentation\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(Refusal, ALineLongerThanAPieceLosesOnlyItsFirstPiece) {
+    const std::string long_line = "FOO.ZIP " + std::string(80, 'd') + "TAIL OF THE LINE\r\n";
+    put("C:\\UPLOADS\\files.bbs", "HEAD\r\n" + long_line + "END\r\n");
+    put("C:\\UPLOADS\\FOO.ZIP", "z");
+    hand("C:\\UPLOADS\\FOO.ZIP");
+    refuse(duplicate);
+    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")),
+              "HEAD\r\n" + long_line.substr(88) + "END\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "door/door_exits.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/uploads/upload_board.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t sat_19_dec_2026_14h = 1797688800;
+
+struct Scan : UploadBoard {
+    std::string listed;  // the uploads area's files.bbs
+
+    void SetUp() override {
+        UploadBoard::SetUp();
+        set_fake_time(sat_19_dec_2026_14h);
+        call.log_path = "C:\\RA\\RA.LOG";
+        areas({{"C:\\UP", "", 0}});
+    }
+    void log(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        put("C:\\RA\\RA.LOG", std::string_view(text));
+    }
+    void watermark(std::string_view text) {
+        write_file(board / "RA-UDUP.DAT", std::string(text) + "\r\n" + std::string(1, '\0'));
+    }
+    // An upload on disk with a description long enough to pass.
+    void upload(const std::string& name) {
+        put("C:\\UP\\" + name, "contents of " + name);
+        listed += name + "      a description that is long enough\r\n";
+        put("C:\\UP\\files.bbs", std::string_view(listed));
+    }
+    // Runs the scan with its screen caught; the screen's bytes.
+    std::string scan() {
+        StdoutCapture screen;
+        scan_upload_log();
+        return screen.text();
+    }
+    // The names newupl.log accepted, one per line.
+    std::string accepted() {
+        std::ifstream in(board / "newupl.log");
+        std::string line, names;
+        while (std::getline(in, line)) names += line.substr(0, line.find(' ')) + " ";
+        return names;
+    }
+};
+
+TEST_F(Scan, StartsAtTheWatermarkInEitherStyle) {
+    for (const char* name : {"OLD.TXT", "EARLY.TXT", "AT.TXT", "LATE.TXT", "NEXT.TXT"})
+        upload(name);
+    struct Case {
+        std::int16_t style;
+        std::optional<std::string> watermark;
+        std::vector<std::string> log;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0,
+         "Fri Dec 18 23:10:05 2026",
+         {"> 17 Dec 23:50:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "> 18 Dec 23:10:04 Upload [Z] C:\\UP\\EARLY.TXT",
+          "> 18 Dec 23:10:05 Upload [Z] C:\\UP\\AT.TXT",
+          "> 18 Dec 23:30:00 Upload [Z] C:\\UP\\LATE.TXT",
+          "> 19 Dec 00:10:00 Upload [Z] C:\\UP\\NEXT.TXT"},
+         "AT.TXT LATE.TXT NEXT.TXT "},
+        // A first run starts at today's midnight: the day line of the 19th, then its first time
+        // line.
+        {1,
+         std::nullopt,
+         {"----------  Fri 18 Dec 26 RemoteAccess", "> 23:59:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "----------  Sat 19 Dec 26 RemoteAccess", "+ 00:00:01 Upload [Z] C:\\UP\\EARLY.TXT",
+          "> 00:00:02 Upload [Z] C:\\UP\\AT.TXT", "> 09:00:00 Upload [Z] C:\\UP\\LATE.TXT"},
+         "AT.TXT LATE.TXT "},
+        // Once the day line has passed, later days are compared by their time of day alone.
+        {1,
+         "Fri Dec 18 23:59:00 2026",
+         {"----------  Fri 18 Dec 26 RemoteAccess", "> 23:58:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "----------  Sat 19 Dec 26 RemoteAccess", "> 00:10:00 Upload [Z] C:\\UP\\EARLY.TXT",
+          "> 23:59:30 Upload [Z] C:\\UP\\AT.TXT", "> 23:59:31 Upload [Z] C:\\UP\\LATE.TXT"},
+         "AT.TXT LATE.TXT "},
+        // The watermark's day is not in the log: nothing is checked.
+        {0, "Thu Dec 17 10:00:00 2026", {"> 18 Dec 23:30:00 Upload [Z] C:\\UP\\LATE.TXT"}, ""},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.log.front());
+        fs::remove(board / "newupl.log");
+        fs::remove(board / "RA-UDUP.DAT");
+        if (each.watermark) watermark(*each.watermark);
+        call.log_style = each.style;
+        log(each.log);
+        scan();
+        EXPECT_EQ(accepted(), each.expected);
+        EXPECT_EQ(read_text(board / "RA-UDUP.DAT"),
+                  std::string("Sat Dec 19 14:00:00 2026\r\n\0", 27));
+    }
+}
+
+TEST_F(Scan, PassesOverLinesThatNameNoUploadOnDisk) {
+    for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT", "STAR.TXT"}) upload(name);
+    watermark("Sat Dec 19 00:00:00 2026");
+    log({"> 19 Dec 05:00:00 Upload [Z] C:\\UP\\ONE.TXT",
+         "> 19 Dec 05:00:01 upload [Z] C:\\UP\\TWO.TXT",   // another case
+         "> 19 Dec 05:00:02 Upload",                       // at the very end
+         "> 19 Dec 05:00:03 Upload of C:\\UP\\TWO.TXT",    // no "]"
+         "> 19 Dec 05:00:04 Upload [Z]",                   // nothing after it
+         "> 19 Dec 05:00:05 Upload [Z] C:\\UP\\GONE.TXT",  // no such file
+         "> 19 Dec 05:00:06 Upload [Z] C:\\UP\\S*.TXT",    // wildcards name no file
+         "> 19 Dec 05:00:07 Upload [Z] C:\\UP\\" + std::string(60, 'X') +
+             "THREE.TXT",  // longer than a piece
+         "> 19 Dec 05:00:08 Upload [Z] C:\\UP\\THREE.TXT"});
+    std::string screen = scan();
+    EXPECT_EQ(accepted(), "ONE.TXT THREE.TXT ");
+    // The next upload found takes the next slot and count.
+    EXPECT_NE(screen.find("\x1b[8;31H<w> 2 >    THREE.TXT "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(" 3 > "), std::string::npos);
+}
+
+TEST_F(Scan, SixteenUploadsFillTheFifteenSlotsAndStartAgain) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 16; ++n) {
+        std::string name = "UP" + std::to_string(n) + ".TXT";
+        upload(name);
+        lines.push_back("> 19 Dec 06:00:00 Upload [Zmodem] C:\\UP\\" + name);
+    }
+    watermark("Sat Dec 19 05:00:00 2026");
+    log(lines);
+    std::string screen = scan();
+    const std::pair<int, const char*> slots[] = {
+        {1, "\x1b[8;6H"},   {2, "\x1b[8;31H"},   {3, "\x1b[8;56H"}, {4, "\x1b[9;6H"},
+        {13, "\x1b[12;6H"}, {15, "\x1b[12;56H"}, {16, "\x1b[8;6H"}};
+    for (auto [count, place] : slots) {
+        char name[16];
+        std::snprintf(name, sizeof name, "UP%d", count);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s<w>%2d > %8s%-4s ", place, count, name, ".TXT");
+        EXPECT_NE(screen.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(accepted(),
+              "UP1.TXT UP2.TXT UP3.TXT UP4.TXT UP5.TXT UP6.TXT UP7.TXT UP8.TXT UP9.TXT "
+              "UP10.TXT UP11.TXT UP12.TXT UP13.TXT UP14.TXT UP15.TXT UP16.TXT ");
+}
+
+TEST_F(Scan, RefusedUploadsGoToTheRefusalAndTheRestToTheAcceptedLog) {
+    upload("GOOD.TXT");
+    upload("BAD.EXE");
+    write_file(board / "UNWANTED.FIL", ".EXE\r\n");
+    call.watermark.clear();
+    watermark("Sat Dec 19 05:00:00 2026");
+    log({"> 19 Dec 06:00:00 Upload [Z] C:\\UP\\BAD.EXE",
+         "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\GOOD.TXT"});
+    scan();
+    EXPECT_EQ(read_text(board / "newupl.log"),
+              "GOOD.TXT \t Jane Uploader                        Sat Dec 19 2026\r\n");
+    EXPECT_EQ(read_text(board / "radupli.log"),
+              "BAD.EXE\tJane Uploader                        refused Sat Dec 19 2026\r\n");
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UP\\BAD.EXE")));
+}
+
+TEST_F(Scan, AnAcceptedLogThatCannotBeWrittenIsReportedOnceAndTheScanGoesOn) {
+    fs::create_directory(board / "newupl.log");
+    upload("ONE.TXT");
+    upload("TWO.TXT");
+    upload("BAD.EXE");
+    write_file(board / "UNWANTED.FIL", ".EXE\r\n");
+    watermark("Sat Dec 19 05:00:00 2026");
+    log({"> 19 Dec 06:00:00 Upload [Z] C:\\UP\\ONE.TXT",
+         "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\TWO.TXT",
+         "> 19 Dec 06:00:02 Upload [Z] C:\\UP\\BAD.EXE"});
+    std::string screen = scan();
+    std::size_t first = screen.find("Unable to write newupl.log");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(screen.find("Unable to write newupl.log", first + 1), std::string::npos);
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UP\\BAD.EXE")));
+}
+
+TEST_F(Scan, ALogThatCannotBeReadEndsTheDoorAfterTheWatermarkMoved) {
+    watermark("Sat Dec 19 05:00:00 2026");
+    StdoutCapture screen;
+    EXPECT_THROW(scan_upload_log(), FatalEnd);
+    EXPECT_EQ(screen.text(), "\nUnable to read C:\\RA\\RA.LOG\n\n\x1b[0m\x1b[2J");
+    EXPECT_EQ(read_text(board / "RA-UDUP.DAT"), std::string("Sat Dec 19 14:00:00 2026\r\n\0", 27));
+    EXPECT_TRUE(fs::exists(board / "newupl.log"));
+}
+
+TEST_F(Scan, ATerminationSignalStopsTheScanAfterTheUploadInHand) {
+    signals_install();
+    // An archiver that asks the door to end while it tests the first upload.
+    const fs::path bin = board / "bin";
+    fs::create_directories(bin);
+    std::ofstream script(bin / "pkunzip");
+    script << "#!/bin/sh\nkill -TERM $PPID\nexit 0\n";
+    script.close();
+    fs::permissions(bin / "pkunzip", fs::perms::owner_all);
+    std::string saved = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+    upload("FIRST.ZIP");
+    upload("SECOND.TXT");
+    watermark("Sat Dec 19 05:00:00 2026");
+    log({"> 19 Dec 06:00:00 Upload [Z] C:\\UP\\FIRST.ZIP",
+         "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\SECOND.TXT"});
+    scan();
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_TRUE(end_signal_pending());
+    signals_reset();
+    EXPECT_EQ(accepted(), "FIRST.ZIP ");
+}
+
+}  // namespace
