@@ -44,10 +44,6 @@ bool rename_file(std::string_view from_dos, std::string_view to_dos) {
     return std::rename(host_path(from_dos).c_str(), host_path(to_dos).c_str()) == 0;
 }
 
-bool delete_file(std::string_view dos_path) {
-    return ::unlink(host_path(dos_path).c_str()) == 0;
-}
-
 bool sync_file(std::FILE* file) {
     return std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
 }

@@ -1,4 +1,4 @@
-// Renaming, deleting and syncing files named by DOS paths.
+// Renaming, duplicating and syncing files named by DOS paths (deleting: host/file_removal.h).
 #pragma once
 
 #include <cstdio>

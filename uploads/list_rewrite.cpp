@@ -6,6 +6,7 @@
 #include "bbsfiles/file_areas.h"
 #include "host/dos_text.h"
 #include "host/file_ops.h"
+#include "host/file_removal.h"
 #include "host/text_files.h"
 #include "uploads/upload_verification.h"
 

@@ -10,6 +10,7 @@
 #include "door/remote_console.h"
 #include "host/clock.h"
 #include "host/file_ops.h"
+#include "host/file_removal.h"
 #include "host/text_files.h"
 #include "uploads/upload_verification.h"
 

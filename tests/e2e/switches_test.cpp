@@ -81,7 +81,11 @@ TEST_P(JobTitle, ShowsTheTitleOfTheJobTheSwitchesChose) {
     DoorRun run;
     start_door(run, {.board = board.path, .args = GetParam().args});
     ASSERT_TRUE(wait_for_local(run, frame_bottom_right)) << printable(local_bytes(run));
-    Screen screen = render_screen(local_bytes(run), ScreenBytes::cp437);
+    // The screen as the frame left it: a job may clear it soon after (the upload check on a
+    // board without a system log).
+    std::string drawn = local_bytes(run);
+    drawn.resize(drawn.find(frame_bottom_right) + frame_bottom_right.size());
+    Screen screen = render_screen(drawn, ScreenBytes::cp437);
     EXPECT_EQ(row_text(screen, 4),
               std::string(static_cast<std::size_t>(GetParam().column - 1), ' ') + GetParam().title)
         << screen_dump(screen);
