@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FatalEnd&) {
         ended = true;
     }
-    fuzz_check(ended == (size < config_ra_least_bytes), "only a file too short for its fields ends the door");
+    fuzz_check(ended == (size < config_ra_least_bytes),
+               "only a file too short for its fields ends the door");
     if (ended) return 0;
 
     std::string sys_path = pstring_at(bytes, 995);

@@ -55,7 +55,8 @@ bool batch_stays_on_board(std::string_view batch) {
 // The board afresh: files on the drive and in the exchange directory, a named pipe, the link.
 void lay_board(const fs::path& scratch) {
     std::error_code ignored;
-    for (const fs::directory_entry& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path(), ignored);
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch))
+        fs::remove_all(entry.path(), ignored);
     fs::create_directories(scratch / "drive_c" / "FILES");
     fs::create_directories(scratch / "drive_c" / "DL");
     write_scratch_file(scratch / "drive_c" / "FILES" / "A.ZIP", contents[0]);

@@ -42,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FatalEnd&) {
         ended = true;
     }
-    fuzz_check(ended == (before.size() < exitinfo_least_bytes), "only a short record ends the door");
+    fuzz_check(ended == (before.size() < exitinfo_least_bytes),
+               "only a short record ends the door");
     if (ended) {
         write_exitinfo();
-        fuzz_check(read_scratch_file("EXITINFO.BBS") == before, "an unread record is never written");
+        fuzz_check(read_scratch_file("EXITINFO.BBS") == before,
+                   "an unread record is never written");
         return 0;
     }
     fuzz_check(call.security == word_at(before, 373) && call.minutes_used == word_at(before, 387),
@@ -64,11 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_exitinfo();
 
     std::string expected = before;
-    if (call.batch_flag_named == 1) expected[flags_at + (choice & 3)] = static_cast<char>(call.batch_flags);
+    if (call.batch_flag_named == 1)
+        expected[flags_at + (choice & 3)] = static_cast<char>(call.batch_flags);
     if (call.single_flag_named == 1)
         expected[flags_at + ((choice >> 2) & 3)] = static_cast<char>(call.single_flags);
-    const std::uint16_t counters[] = {call.security,  call.calls,     call.uploads,
-                                      call.downloads, call.upload_kb, call.download_kb,
+    const std::uint16_t counters[] = {call.security,  call.calls,       call.uploads,
+                                      call.downloads, call.upload_kb,   call.download_kb,
                                       call.today_kb,  call.minutes_used};
     for (std::size_t i = 0; i < counters_bytes / 2; ++i) {
         expected[counters_at + 2 * i] = static_cast<char>(counters[i] & 0xFF);

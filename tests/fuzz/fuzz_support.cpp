@@ -24,7 +24,8 @@ void remove_scratch() {
 
 const std::filesystem::path& enter_scratch_directory() {
     if (!scratch.empty()) return scratch;
-    std::string pattern = (std::filesystem::temp_directory_path() / "filewarden-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "filewarden-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     scratch = pattern;
     std::filesystem::current_path(scratch);

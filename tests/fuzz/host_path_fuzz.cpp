@@ -40,17 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string dos_path(input_bytes(data, size));
     std::string mapped = host_path(dos_path);
 
-    bool on_drive = dos_path.size() >= 2 && (dos_path[0] == 'C' || dos_path[0] == 'c') &&
-                    dos_path[1] == ':';
+    bool on_drive =
+        dos_path.size() >= 2 && (dos_path[0] == 'C' || dos_path[0] == 'c') && dos_path[1] == ':';
     if (!on_drive) return 0;
     // What the system is given: the path up to its first NUL.
     std::string opened(mapped.c_str());
-    fuzz_check(opened == "C:" || opened.starts_with("C:/"), "a path of the drive goes through its link");
+    fuzz_check(opened == "C:" || opened.starts_with("C:/"),
+               "a path of the drive goes through its link");
     fs::path lexical = fs::path(opened).lexically_normal();
     fuzz_check(!lexical.empty() && *lexical.begin() == "C:",
                "a path of the drive never climbs above its link");
     std::error_code error;
     fs::path real = fs::weakly_canonical(opened, error);
-    if (!error) fuzz_check(lies_within(real, drive), "a path of the drive stays in the linked folder");
+    if (!error)
+        fuzz_check(lies_within(real, drive), "a path of the drive stays in the linked folder");
     return 0;
 }

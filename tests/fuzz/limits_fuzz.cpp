@@ -16,12 +16,18 @@ constexpr std::string_view last_line = "\r\n0 11 22 33 44 55 66 77 88\r\n";
 // The allowance of the last line at a speed: its own field, or 2000 at any other speed.
 std::uint16_t last_line_allowance(std::int32_t baud) {
     switch (baud) {
-        case 300: return 22;
-        case 1200: return 33;
-        case 2400: return 44;
-        case 4800: return 55;
-        case 9600: return 66;
-        default: return 2000;
+        case 300:
+            return 22;
+        case 1200:
+            return 33;
+        case 2400:
+            return 44;
+        case 4800:
+            return 55;
+        case 9600:
+            return 66;
+        default:
+            return 2000;
     }
 }
 

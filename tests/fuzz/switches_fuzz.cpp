@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         left = true;
     }
 
-    int jobs = call.upload_mode * 8 + call.after_call_mode * 4 + call.compare_mode * 2 +
-               call.request_mode;
+    int jobs =
+        call.upload_mode * 8 + call.after_call_mode * 4 + call.compare_mode * 2 + call.request_mode;
     fuzz_check(jobs == 0 || jobs == 12 || jobs == 8 || jobs == 2 || jobs == 1,
                "at most one job, the after-call check only with the upload check");
     fuzz_check(call.batch_flag_set >= 0 && call.batch_flag_set <= 3 && call.single_flag_set >= 0 &&

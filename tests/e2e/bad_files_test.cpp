@@ -1,0 +1,119 @@
+// Each of the BBS's files empty, cut short and full of garbage, run through the real door:
+// the door ends with the file's message or runs the call through its exit path, never
+// crashes or hangs, and leaves every file of the board as the BBS wrote it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "tests/support/door_board.h"
+#include "tests/support/door_run.h"
+#include "tests/support/door_texts.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+enum class Damage { empty, cut_short, garbage };
+
+struct BadFileCase {
+    std::string name;
+    std::string file;  // its place in the board directory
+    Damage damage;
+    std::size_t cut_at;   // the bytes a file cut short keeps: inside the fields the door reads
+    std::string message;  // what the local screen ends with; empty: the exit path's closing line
+};
+
+void PrintTo(const BadFileCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+namespace {
+
+constexpr std::size_t least_garbage_bytes = 512;
+
+// The file as the damage leaves it: nothing, its first bytes, or random bytes of its size.
+Bytes damaged(const Bytes& bytes, const BadFileCase& tested) {
+    if (tested.damage == Damage::empty) return {};
+    if (tested.damage == Damage::cut_short) {
+        EXPECT_LT(tested.cut_at, bytes.size());
+        return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(tested.cut_at));
+    }
+    auto seed = static_cast<unsigned>(std::hash<std::string>{}(tested.name));
+    std::mt19937 random(seed);
+    Bytes garbage(std::max(bytes.size(), least_garbage_bytes));
+    for (std::uint8_t& byte : garbage) byte = static_cast<std::uint8_t>(random());
+    return garbage;
+}
+
+// Every ordinary file under the board, by its place, with its bytes.
+std::map<fs::path, Bytes> board_snapshot(const fs::path& board) {
+    std::map<fs::path, Bytes> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(board)) {
+        if (entry.is_symlink() || !entry.is_regular_file()) continue;
+        files[fs::relative(entry.path(), board)] = read_file(entry.path());
+    }
+    return files;
+}
+
+// Presses a key now and then until the door ends: every wait for a key goes on.
+std::optional<int> run_to_its_end(DoorRun& run) {
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (still_running(run) && std::chrono::steady_clock::now() < deadline) {
+        send_local(run, "x");
+        std::this_thread::sleep_for(250ms);
+    }
+    return wait_exit(run, 5s);
+}
+
+}  // namespace
+
+class BadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFile, EndsWithItsMessageOrRunsTheCallAndLeavesTheBoardAsItWas) {
+    const BadFileCase& tested = GetParam();
+    TempDir board;
+    write_board(board.path, typical_board());
+    fs::path file = board / tested.file;
+    write_file(file, damaged(read_file(file), tested));
+    std::map<fs::path, Bytes> before = board_snapshot(board.path);
+
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"T30", "S"}, .console_onlcr = false});
+    ASSERT_EQ(run_to_its_end(run), 0) << printable(local_bytes(run));
+
+    std::string local = local_bytes(run);
+    EXPECT_EQ(local.find("FILEWARDEN stopped"), std::string::npos) << printable(local);
+    if (tested.message.empty()) {
+        EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
+    } else {
+        EXPECT_TRUE(local.ends_with(tested.message)) << printable(local);
+    }
+    std::map<fs::path, Bytes> after = board_snapshot(board.path);
+    for (const auto& [place, bytes] : before) {
+        ASSERT_TRUE(after.contains(place)) << place << " is gone";
+        EXPECT_EQ(after[place], bytes) << place << " was changed";
+    }
+    EXPECT_EQ(after.size(), before.size()) << "a file was left on the board";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BbsFiles, BadFile,
+    ::testing::Values(
+        BadFileCase{"ConfigEmpty", "CONFIG.RA", Damage::empty, 0, "\nUnable to read CONFIG.RA\n\n"},
+        BadFileCase{"ConfigCutShort", "CONFIG.RA", Damage::cut_short, 1500,
+                    "\nUnable to read CONFIG.RA\n\n"},
+        BadFileCase{"ConfigGarbage", "CONFIG.RA", Damage::garbage, 0, ""},
+        BadFileCase{"ExitInfoEmpty", "EXITINFO.BBS", Damage::empty, 0,
+                    "\nUnable to read EXITINFO.BBS\n\n"},
+        BadFileCase{"ExitInfoCutShort", "EXITINFO.BBS", Damage::cut_short, 380,
+                    "\nUnable to read EXITINFO.BBS\n\n"},
+        BadFileCase{"ExitInfoGarbage", "EXITINFO.BBS", Damage::garbage, 0, ""},
+        BadFileCase{"LimitsEmpty", "LIMITS.CTL", Damage::empty, 0, ""},
+        BadFileCase{"LimitsCutShort", "LIMITS.CTL", Damage::cut_short, 40, ""},
+        BadFileCase{"LimitsGarbage", "LIMITS.CTL", Damage::garbage, 0, ""},
+        BadFileCase{"UsersEmpty", "drive_c/RA/USERS.BBS", Damage::empty, 0, ""},
+        BadFileCase{"UsersCutShort", "drive_c/RA/USERS.BBS", Damage::cut_short, 158 + 79, ""},
+        BadFileCase{"UsersGarbage", "drive_c/RA/USERS.BBS", Damage::garbage, 0, ""}),
+    [](const ::testing::TestParamInfo<BadFileCase>& each) { return each.param.name; });
