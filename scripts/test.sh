@@ -24,3 +24,4 @@ jobs=$(( cores > 8 ? cores : 8 ))
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$build" -j"$cores"
 ctest --test-dir "$build" -j"$jobs" --output-on-failure
+if [[ "$build" == build-sanitize ]]; then scripts/fuzz.sh 20; fi  # every fuzz target, 20 s each, all at once
