@@ -57,12 +57,16 @@ std::map<fs::path, Bytes> board_snapshot(const fs::path& board) {
     return files;
 }
 
-// Presses a key now and then until the door ends: every wait for a key goes on.
+// Answers every Press ANY KEY prompt until the door ends, and types nothing else, so no key
+// is left for the terminal to echo after the door.
 std::optional<int> run_to_its_end(DoorRun& run) {
     auto deadline = std::chrono::steady_clock::now() + 30s;
+    int answered = 0;
     while (still_running(run) && std::chrono::steady_clock::now() < deadline) {
-        send_local(run, "x");
-        std::this_thread::sleep_for(250ms);
+        if (wait_for_local(run, any_key_prompt, 100ms, answered + 1)) {
+            send_local(run, "x");
+            ++answered;
+        }
     }
     return wait_exit(run, 5s);
 }
