@@ -1,0 +1,176 @@
+// How much CPU time and memory the door spends on a file request of 10 wildcard names over
+// 200 areas of 2,000 files each, against find with the same patterns over the areas' tree.
+// The board is written once into the directory given (or bench-request-board beside the
+// program) and kept for later runs.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/board_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int area_count = 200;
+constexpr int files_per_area = 2000;
+constexpr int runs = 3;                 // each side is measured this often; the least CPU time counts
+constexpr double goal_cpu_ratio = 2.0;  // the door at most twice find's CPU time
+constexpr long goal_peak_kb = 8 * 1024;  // the door's peak memory under 8 MB
+constexpr const char* extensions[] = {"ZIP", "LZH", "ARJ", "ARC"};
+
+// The caller's line: ten wildcard names. Two files of the tree match (README.TXT in area 150,
+// GAME.EXE in area 199), so the request takes them and every name is looked for in every area.
+constexpr const char* request_line = "*.TXT G*.EXE Q*.* X?.* *.GIF Z*.ZIP W??.* *.DOC V*.ARJ Y*.LZH";
+// The same patterns as find's -iname globs.
+const std::vector<std::string> find_globs = {"*.TXT", "G*.EXE", "Q*",     "X?.*",   "*.GIF",
+                                             "Z*.ZIP", "W??.*", "*.DOC", "V*.ARJ", "Y*.LZH"};
+
+struct Usage {
+    double cpu_seconds = 0;  // user and system time
+    long peak_kb = 0;        // largest resident set
+    int status = -1;
+};
+
+// The directory of area n under the board's drive C:.
+fs::path area_dir(const fs::path& board, int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%03d", n);
+    return board / "drive_c" / "FILES" / name;
+}
+
+// Writes the board: the BBS's files for a caller of level 50, FILES.RA with 200 areas and
+// each area's 2,000 files; a stamp marks a board written whole.
+void write_board(const fs::path& board) {
+    if (fs::exists(board / "complete.stamp")) return;
+    std::printf("writing the board of %d areas of %d files into %s ...\n", area_count,
+                files_per_area, board.c_str());
+    fs::remove_all(board);
+    fs::create_directories(board / "drive_c" / "DL");
+    fs::create_directory_symlink("drive_c", board / "C:");
+    BoardConfig config;
+    config.idle_timeout = 120;
+    write_bytes(board / "CONFIG.RA", config_ra(config));
+    UserFields caller = compared_user("Bench Caller", 50, 10, 5, 500, 5, 500, 1);
+    write_bytes(board / "EXITINFO.BBS", exitinfo(caller));
+    write_text(board / "LIMITS.CTL", limits_ctl({{50, 60, {2000, 2000, 2000, 2000, 2000}, 0, 0}}));
+    std::vector<FileAreaFields> areas;
+    for (int n = 0; n < area_count; ++n) {
+        fs::path dir = area_dir(board, n);
+        fs::create_directories(dir);
+        for (int i = 0; i < files_per_area; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%03d%04d.%s", n, i, extensions[i % 4]);
+            write_text(dir / name, "x");
+        }
+        char dos_dir[32];
+        std::snprintf(dos_dir, sizeof dos_dir, "C:\\FILES\\A%03d", n);
+        areas.push_back({dos_dir, "", 10});
+    }
+    write_text(area_dir(board, 150) / "README.TXT", "read me");
+    write_text(area_dir(board, 199) / "GAME.EXE", "game");
+    write_bytes(board / "FILES.RA", files_ra(areas));
+    write_text(board / "complete.stamp", "");
+}
+
+// Runs a program in a directory, its standard input the text given, its output discarded;
+// its CPU time and peak memory.
+Usage run_measured(const fs::path& dir, const std::vector<std::string>& args,
+                   const std::string& input) {
+    int keys[2];
+    if (pipe(keys) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(keys[0], 0);
+        close(keys[0]);
+        close(keys[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(keys[0]);
+    if (!input.empty() && write(keys[1], input.data(), input.size()) < 0) perror("write");
+    close(keys[1]);
+    Usage usage;
+    rusage used{};
+    if (wait4(child, &usage.status, 0, &used) != child) return {};
+    usage.cpu_seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    usage.peak_kb = used.ru_maxrss;
+    return usage;
+}
+
+// find over the areas' tree, every file name tested against each glob.
+Usage run_find(const fs::path& board) {
+    std::vector<std::string> args = {"find", "drive_c/FILES", "("};
+    for (std::size_t i = 0; i < find_globs.size(); ++i) {
+        if (i > 0) args.push_back("-o");
+        args.push_back("-iname");
+        args.push_back(find_globs[i]);
+    }
+    args.push_back(")");
+    return run_measured(board, args, "");
+}
+
+// The door's batch request of the ten names, typed on the local keyboard; the two files it
+// takes are copied into C:\DL on the way out.
+Usage run_door(const fs::path& board) {
+    fs::remove(board / "drive_c" / "DL" / "README.TXT");
+    fs::remove(board / "drive_c" / "DL" / "GAME.EXE");
+    std::string keys = std::string("2") + request_line + "\r";
+    return run_measured(board, {FILEWARDEN_PROGRAM, "DC:\\DL", "FA1", "T30"}, keys);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path board = argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-request-board";
+    board = fs::weakly_canonical(fs::absolute(board));
+    write_board(board);
+
+    run_find(board);  // the first pass warms the caches for both sides
+    std::vector<Usage> find_runs, door_runs;
+    for (int i = 0; i < runs; ++i) {
+        find_runs.push_back(run_find(board));
+        door_runs.push_back(run_door(board));
+    }
+    auto least_cpu = [](const std::vector<Usage>& measured) {
+        return std::min_element(measured.begin(), measured.end(),
+                                [](const Usage& a, const Usage& b) { return a.cpu_seconds < b.cpu_seconds; })
+            ->cpu_seconds;
+    };
+    long peak_kb = 0;
+    for (const Usage& used : door_runs) peak_kb = std::max(peak_kb, used.peak_kb);
+    double find_cpu = least_cpu(find_runs);
+    double door_cpu = least_cpu(door_runs);
+    bool copied = fs::exists(board / "drive_c" / "DL" / "README.TXT") &&
+                  fs::exists(board / "drive_c" / "DL" / "GAME.EXE");
+    double ratio = find_cpu > 0 ? door_cpu / find_cpu : 0;
+    bool ratio_met = ratio <= goal_cpu_ratio;
+    bool memory_met = peak_kb < goal_peak_kb;
+
+    std::printf("File request of 10 wildcard names over %d areas of %d files (least of %d runs):\n",
+                area_count, files_per_area, runs);
+    std::printf("  door CPU time   %8.3f s (the whole call: entry, search, batch, exit)\n", door_cpu);
+    std::printf("  find CPU time   %8.3f s (the same patterns over the areas' tree)\n", find_cpu);
+    std::printf("  ratio           %8.2f    goal at most %.1f: %s\n", ratio, goal_cpu_ratio,
+                ratio_met ? "met" : "MISSED");
+    std::printf("  door peak memory %7ld KB goal under %ld KB: %s\n", peak_kb, goal_peak_kb,
+                memory_met ? "met" : "MISSED");
+    std::printf("  files copied    %s\n", copied ? "README.TXT and GAME.EXE, as requested" : "MISSING");
+    return ratio_met && memory_met && copied ? 0 : 1;
+}
