@@ -22,17 +22,18 @@ namespace fs = std::filesystem;
 
 constexpr int area_count = 200;
 constexpr int files_per_area = 2000;
-constexpr int runs = 3;                 // each side is measured this often; the least CPU time counts
-constexpr double goal_cpu_ratio = 2.0;  // the door at most twice find's CPU time
+constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
+constexpr double goal_cpu_ratio = 2.0;   // the door at most twice find's CPU time
 constexpr long goal_peak_kb = 8 * 1024;  // the door's peak memory under 8 MB
 constexpr const char* extensions[] = {"ZIP", "LZH", "ARJ", "ARC"};
 
 // The caller's line: ten wildcard names. Two files of the tree match (README.TXT in area 150,
 // GAME.EXE in area 199), so the request takes them and every name is looked for in every area.
-constexpr const char* request_line = "*.TXT G*.EXE Q*.* X?.* *.GIF Z*.ZIP W??.* *.DOC V*.ARJ Y*.LZH";
+constexpr const char* request_line =
+    "*.TXT G*.EXE Q*.* X?.* *.GIF Z*.ZIP W??.* *.DOC V*.ARJ Y*.LZH";
 // The same patterns as find's -iname globs.
-const std::vector<std::string> find_globs = {"*.TXT", "G*.EXE", "Q*",     "X?.*",   "*.GIF",
-                                             "Z*.ZIP", "W??.*", "*.DOC", "V*.ARJ", "Y*.LZH"};
+const std::vector<std::string> find_globs = {"*.TXT",  "G*.EXE", "Q*",    "X?.*",   "*.GIF",
+                                             "Z*.ZIP", "W??.*",  "*.DOC", "V*.ARJ", "Y*.LZH"};
 
 struct Usage {
     double cpu_seconds = 0;  // user and system time
@@ -138,7 +139,8 @@ Usage run_door(const fs::path& board) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path board = argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-request-board";
+    fs::path board =
+        argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-request-board";
     board = fs::weakly_canonical(fs::absolute(board));
     write_board(board);
 
@@ -149,8 +151,9 @@ int main(int argc, char** argv) {
         door_runs.push_back(run_door(board));
     }
     auto least_cpu = [](const std::vector<Usage>& measured) {
-        return std::min_element(measured.begin(), measured.end(),
-                                [](const Usage& a, const Usage& b) { return a.cpu_seconds < b.cpu_seconds; })
+        return std::min_element(
+                   measured.begin(), measured.end(),
+                   [](const Usage& a, const Usage& b) { return a.cpu_seconds < b.cpu_seconds; })
             ->cpu_seconds;
     };
     long peak_kb = 0;
@@ -165,12 +168,14 @@ int main(int argc, char** argv) {
 
     std::printf("File request of 10 wildcard names over %d areas of %d files (least of %d runs):\n",
                 area_count, files_per_area, runs);
-    std::printf("  door CPU time   %8.3f s (the whole call: entry, search, batch, exit)\n", door_cpu);
+    std::printf("  door CPU time   %8.3f s (the whole call: entry, search, batch, exit)\n",
+                door_cpu);
     std::printf("  find CPU time   %8.3f s (the same patterns over the areas' tree)\n", find_cpu);
     std::printf("  ratio           %8.2f    goal at most %.1f: %s\n", ratio, goal_cpu_ratio,
                 ratio_met ? "met" : "MISSED");
     std::printf("  door peak memory %7ld KB goal under %ld KB: %s\n", peak_kb, goal_peak_kb,
                 memory_met ? "met" : "MISSED");
-    std::printf("  files copied    %s\n", copied ? "README.TXT and GAME.EXE, as requested" : "MISSING");
+    std::printf("  files copied    %s\n",
+                copied ? "README.TXT and GAME.EXE, as requested" : "MISSING");
     return ratio_met && memory_met && copied ? 0 : 1;
 }

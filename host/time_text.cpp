@@ -1,9 +1,9 @@
-#include "host/clock.h"
-
 #include <time.h>
 
 #include <cstdio>
 #include <optional>
+
+#include "host/clock.h"
 
 namespace {
 
@@ -28,15 +28,16 @@ std::string sized(std::string text, int length) {
 
 }  // namespace
 
-// The time in local time as asctime writes it, "Www Mmm dd hh:mm:ss yyyy", always with English names.
+// The time in local time as asctime writes it, "Www Mmm dd hh:mm:ss yyyy", always with English
+// names.
 std::string clock_time_text(std::int32_t seconds) {
     std::optional<tm> local = local_time(seconds);
     if (!local) return {};
     std::string text(text_room_chars, '\0');
-    int length = std::snprintf(text.data(), text.size(), "%s %s %2d %02d:%02d:%02d %d",
-                               day_names[local->tm_wday], month_names[local->tm_mon],
-                               local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec,
-                               local->tm_year + 1900);
+    int length =
+        std::snprintf(text.data(), text.size(), "%s %s %2d %02d:%02d:%02d %d",
+                      day_names[local->tm_wday], month_names[local->tm_mon], local->tm_mday,
+                      local->tm_hour, local->tm_min, local->tm_sec, local->tm_year + 1900);
     return sized(std::move(text), length);
 }
 
@@ -45,8 +46,7 @@ std::string clock_date_text(std::int32_t seconds) {
     std::optional<tm> local = local_time(seconds);
     if (!local) return {};
     std::string text(text_room_chars, '\0');
-    int length = std::snprintf(text.data(), text.size(), "%s %s %02d %d",
-                               day_names[local->tm_wday], month_names[local->tm_mon],
-                               local->tm_mday, local->tm_year + 1900);
+    int length = std::snprintf(text.data(), text.size(), "%s %s %02d %d", day_names[local->tm_wday],
+                               month_names[local->tm_mon], local->tm_mday, local->tm_year + 1900);
     return sized(std::move(text), length);
 }

@@ -4,10 +4,13 @@
 
 #include "request/request_entry.h"
 
-constexpr const char* transfer_batch_name = "dwdolbin.bat";  // the copy commands, in the current directory
-constexpr const char* request_log_name = "xferdwl.log";      // one line per file taken, kept from call to call
+constexpr const char* transfer_batch_name =
+    "dwdolbin.bat";  // the copy commands, in the current directory
+constexpr const char* request_log_name =
+    "xferdwl.log";  // one line per file taken, kept from call to call
 
-// The file request job: entry, then the search. Waits for the caller; leaves the call on the limits.
+// The file request job: entry, then the search. Waits for the caller; leaves the call on the
+// limits.
 void run_file_request();
 
 // Looks up the request's names, takes the files the limits allow into xferdwl.log and

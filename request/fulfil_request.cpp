@@ -136,8 +136,8 @@ void fulfil_request(const FileRequest& request) {
                 stop_search = true;
                 break;
             }
-            remote_printf("%s",
-                          listing_line(tally.accepted_count, match.file.name, match.file.size).c_str());
+            remote_printf(
+                "%s", listing_line(tally.accepted_count, match.file.name, match.file.size).c_str());
             if (single) break;
         }
         if (stop_search || tally.accepted_count == 0) show_not_available(names[j]);

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int idle_between_polls_ms = 20;  // the waits idle between passes; the limits act within a second
+constexpr int idle_between_polls_ms =
+    20;  // the waits idle between passes; the limits act within a second
 constexpr std::uint16_t key_single_file = '1';
 constexpr std::uint16_t key_batch = '2';
 constexpr std::uint16_t key_backspace = 8;
@@ -25,8 +26,9 @@ std::uint16_t next_key_pass() {
 
 // Waits for "1" or "2" from either side; other keys do not restart the idle timer.
 TransferProtocol ask_protocol() {
-    remote_printf("\x1b[3;2H%s Transfert Protocol:  [1] Xmodem - Ymodem Single File - [2] Other Batch Xfer ",
-                  call.color_window.c_str());
+    remote_printf(
+        "\x1b[3;2H%s Transfert Protocol:  [1] Xmodem - Ymodem Single File - [2] Other Batch Xfer ",
+        call.color_window.c_str());
     for (;;) {
         std::uint16_t key = next_key_pass();
         if (key == key_single_file) return TransferProtocol::single_file;

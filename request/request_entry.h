@@ -13,7 +13,7 @@ enum class TransferProtocol {
 
 struct FileRequest {
     TransferProtocol protocol = TransferProtocol::batch;
-    std::string line;          // as typed, at most 70 characters, one space after it when ended by Enter
+    std::string line;  // as typed, at most 70 characters, one space after it when ended by Enter
     std::int32_t started = 0;  // seconds since 1970 when the request began; the log's date
 };
 
@@ -23,13 +23,14 @@ struct RequestLine {
 };
 
 constexpr std::size_t request_line_chars = 70;  // the 70th character ends the line at once
-constexpr int least_request_chars = 3;           // a shorter line requests nothing
+constexpr int least_request_chars = 3;          // a shorter line requests nothing
 
 // Withdraws the old transfer flags, asks for the protocol and reads the line; nothing when
 // fewer than 3 characters were typed. Waits for the caller; leaves the call on the limits.
 std::optional<FileRequest> begin_file_request();
 
-// Reads the caller's line of names, echoing it; waits for the caller; leaves the call on the limits.
+// Reads the caller's line of names, echoing it; waits for the caller; leaves the call on the
+// limits.
 RequestLine read_request_line(TransferProtocol protocol);
 
 // True when the editor stores the key for the protocol: 33-127, and the space for a batch.

@@ -36,8 +36,8 @@ std::string transfer_command(TransferProtocol protocol, std::string_view area_di
 
 std::string listing_line(int n, std::string_view file_name, std::int32_t size_bytes) {
     int row = first_listing_row - 1 + (n + 1) / 2;
-    const char* format = n % 2 == 1 ? "\x1b[%d;3H %2d > %-12s   %6ld bytes"
-                                    : "\x1b[%d;43H%2d > %-12s   %6ld bytes";
+    const char* format =
+        n % 2 == 1 ? "\x1b[%d;3H %2d > %-12s   %6ld bytes" : "\x1b[%d;43H%2d > %-12s   %6ld bytes";
     return formatted(format, row, n, std::string(file_name).c_str(), static_cast<long>(size_bytes));
 }
 

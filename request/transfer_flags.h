@@ -4,5 +4,6 @@
 
 #include "request/request_entry.h"
 
-void withdraw_transfer_flags();                     // clears the bits of the switches given; no other bit
-void raise_transfer_flag(TransferProtocol protocol);  // sets the bit of the protocol's switch, when given
+void withdraw_transfer_flags();  // clears the bits of the switches given; no other bit
+void raise_transfer_flag(
+    TransferProtocol protocol);  // sets the bit of the protocol's switch, when given

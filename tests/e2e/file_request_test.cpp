@@ -48,14 +48,17 @@ struct TestArea {
 // Seconds since 1970 by the real clock, as the door takes the request's start.
 std::int32_t now_seconds() {
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+    return static_cast<std::int32_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 fs::path area_path(const fs::path& board, const std::string& dir) {
     return board / "drive_c" / "FILES" / dir;
 }
 
-fs::path download_path(const fs::path& board) { return board / "drive_c" / "DL"; }
+fs::path download_path(const fs::path& board) {
+    return board / "drive_c" / "DL";
+}
 
 std::string file_contents(const std::string& dir, const std::string& name, std::size_t bytes) {
     std::string line = dir + "/" + name + ";";
@@ -92,8 +95,11 @@ std::vector<std::string> names_in(const fs::path& dir) {
 BoardFiles request_board(std::uint16_t allowance_kb, std::int16_t files_ratio,
                          std::int16_t kb_ratio) {
     BoardFiles files = typical_board();
-    LimitsLine members{50, 60, {allowance_kb, allowance_kb, allowance_kb, allowance_kb, allowance_kb},
-                       files_ratio, kb_ratio};
+    LimitsLine members{50,
+                       60,
+                       {allowance_kb, allowance_kb, allowance_kb, allowance_kb, allowance_kb},
+                       files_ratio,
+                       kb_ratio};
     files.limits = std::vector<LimitsLine>{members};
     files.caller->today_kb = 0;
     return files;
@@ -137,7 +143,8 @@ std::string log_lines(const std::vector<std::string>& names, std::int32_t starte
     return lines;
 }
 
-// The log as the door wrote it matches lines dated at one of the two times (a run may pass midnight).
+// The log as the door wrote it matches lines dated at one of the two times (a run may pass
+// midnight).
 void expect_log(const fs::path& board, const std::vector<std::string>& names, std::int32_t before,
                 std::int32_t after) {
     std::string log = read_text(board / "xferdwl.log");
@@ -257,9 +264,9 @@ TEST(FileRequest, ACallerPastTheDaysAllowanceGetsNothingAndAFlagSetNoSwitchNamed
     Bytes before = read_file(board / "EXITINFO.BBS");
     DoorRun run;
     // Only the batch switch, on set B: set A holds no transfer flag of this board.
-    start_door(run, {.board = board.path,
-                     .args = {"DC:\\DL", "FB1", "T30", "B2400"},
-                     .line = CallerLine::pty});
+    start_door(
+        run,
+        {.board = board.path, .args = {"DC:\\DL", "FB1", "T30", "B2400"}, .line = CallerLine::pty});
     type_request(run, "2", "ONE.ZIP\r");
     ASSERT_EQ(wait_exit(run, 30s), 0);
 
@@ -338,7 +345,9 @@ struct ShortLineCase {
     bool searched;  // three spaces count as a line: the search runs and finds no names
 };
 
-void PrintTo(const ShortLineCase& tested, std::ostream* out) { *out << tested.name; }
+void PrintTo(const ShortLineCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class ShortLine : public ::testing::TestWithParam<ShortLineCase> {};
 

@@ -56,22 +56,40 @@ struct LimitCase {
 TEST(WithinLimits, TakesFilesUntilTheFirstLimitFails) {
     const LimitCase cases[] = {
         // (5 + 0 + 1) / 2 = 3.0 passes the files ratio 3; 3.5 does not.
-        {"files ratio 3, 5 downloads, 2 uploads", {.downloads = 5, .uploads = 2, .files_ratio = 3}, {1, 1, 1}, 1},
+        {"files ratio 3, 5 downloads, 2 uploads",
+         {.downloads = 5, .uploads = 2, .files_ratio = 3},
+         {1, 1, 1},
+         1},
         {"no uploads divide by 1", {.downloads = 2, .uploads = 0, .files_ratio = 3}, {1, 1, 1}, 1},
-        {"files ratio 0 is no limit", {.downloads = 500, .uploads = 1, .files_ratio = 0}, {1, 1, 1}, 3},
+        {"files ratio 0 is no limit",
+         {.downloads = 500, .uploads = 1, .files_ratio = 0},
+         {1, 1, 1},
+         3},
         {"a negative files ratio fails every file", {.uploads = 10, .files_ratio = -1}, {1}, 0},
         // (100 + 0 + 50) / 15 = 10.0 passes the Kb ratio 10; (150 + 1) / 15 does not.
-        {"Kb ratio equal passes", {.download_kb = 100, .upload_kb = 15, .kb_ratio = 10}, {50, 1}, 1},
-        {"no Kb uploaded divide by 1", {.download_kb = 5, .upload_kb = 0, .kb_ratio = 10}, {3, 2, 1}, 2},
+        {"Kb ratio equal passes",
+         {.download_kb = 100, .upload_kb = 15, .kb_ratio = 10},
+         {50, 1},
+         1},
+        {"no Kb uploaded divide by 1",
+         {.download_kb = 5, .upload_kb = 0, .kb_ratio = 10},
+         {3, 2, 1},
+         2},
         {"a negative Kb ratio fails every file", {.upload_kb = 100, .kb_ratio = -2}, {1}, 0},
         // 6 + 4 = 10 Kb is exactly the allowance of 100 - 90; one Kb more is not.
-        {"daily allowance 100/90 with 6 and 4 Kb", {.today_kb = 90, .download_limit_kb = 100}, {6, 4, 1}, 2},
+        {"daily allowance 100/90 with 6 and 4 Kb",
+         {.today_kb = 90, .download_limit_kb = 100},
+         {6, 4, 1},
+         2},
         {"already past the allowance", {.today_kb = 120, .download_limit_kb = 100}, {1}, 0},
         {"exactly at the allowance", {.today_kb = 100, .download_limit_kb = 100}, {1}, 0},
         {"no limits line gives no allowance", {.download_limit_kb = 0}, {1}, 0},
         {"the eleventh file", {}, std::vector<std::int32_t>(11, 1), 10},
         // Sums of 16-bit counters taken in 32 bits do not wrap back under the ratio.
-        {"65535 downloads do not wrap", {.downloads = 65535, .uploads = 1, .files_ratio = 30000}, {1}, 0},
+        {"65535 downloads do not wrap",
+         {.downloads = 65535, .uploads = 1, .files_ratio = 30000},
+         {1},
+         0},
         {"65535 Kb downloaded do not wrap",
          {.download_kb = 65535, .upload_kb = 1, .download_limit_kb = 65535, .kb_ratio = 32000},
          {1},
@@ -84,8 +102,14 @@ TEST(WithinLimits, TakesFilesUntilTheFirstLimitFails) {
 }
 
 TEST(WithinLimits, CountsTheFileInHandAgainstTheRatiosAndTheAllowance) {
-    set_caller({.downloads = 0, .uploads = 1, .download_kb = 0, .upload_kb = 1, .today_kb = 0,
-                .download_limit_kb = 50, .files_ratio = 2, .kb_ratio = 40});
+    set_caller({.downloads = 0,
+                .uploads = 1,
+                .download_kb = 0,
+                .upload_kb = 1,
+                .today_kb = 0,
+                .download_limit_kb = 50,
+                .files_ratio = 2,
+                .kb_ratio = 40});
     RequestTally tally = start_tally();
     EXPECT_TRUE(within_limits(tally, 40));
     EXPECT_FALSE(within_limits(tally, 41)) << "Kb ratio counts the file's Kb";

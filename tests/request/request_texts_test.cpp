@@ -18,16 +18,23 @@ TEST(TransferCommand, PutsTheLineEndBeforeTheCommand) {
               "\ncopy C:\\FILES\\FOO.ZIP C:\\DL");
     EXPECT_EQ(transfer_command(TransferProtocol::single_file, "C:\\FILES\\", "FOO.ZIP", "C:\\DL"),
               "\ncopy C:\\FILES\\FOO.ZIP C:\\DL\\dolbin.dwl");
-    // Without a download directory the batch command ends in a space, the single file goes to the root.
-    EXPECT_EQ(transfer_command(TransferProtocol::batch, "C:\\A\\", "B.ZIP", ""), "\ncopy C:\\A\\B.ZIP ");
+    // Without a download directory the batch command ends in a space, the single file goes to the
+    // root.
+    EXPECT_EQ(transfer_command(TransferProtocol::batch, "C:\\A\\", "B.ZIP", ""),
+              "\ncopy C:\\A\\B.ZIP ");
     EXPECT_EQ(transfer_command(TransferProtocol::single_file, "C:\\A\\", "B.ZIP", ""),
               "\ncopy C:\\A\\B.ZIP \\dolbin.dwl");
 }
 
 TEST(ListingLine, PutsOddFilesLeftAndEvenFilesRightOnRowsEightToTwelve) {
-    EXPECT_EQ(listing_line(1, "FOO.ZIP", 1234), "\x1b[8;3H  1 > FOO.ZIP        " "  1234 bytes");
-    EXPECT_EQ(listing_line(2, "BAR.LZH", 5), "\x1b[8;43H 2 > BAR.LZH        " "     5 bytes");
-    EXPECT_EQ(listing_line(9, "ABCDEFGH.ARC", 1234567), "\x1b[12;3H  9 > ABCDEFGH.ARC   1234567 bytes");
+    EXPECT_EQ(listing_line(1, "FOO.ZIP", 1234),
+              "\x1b[8;3H  1 > FOO.ZIP        "
+              "  1234 bytes");
+    EXPECT_EQ(listing_line(2, "BAR.LZH", 5),
+              "\x1b[8;43H 2 > BAR.LZH        "
+              "     5 bytes");
+    EXPECT_EQ(listing_line(9, "ABCDEFGH.ARC", 1234567),
+              "\x1b[12;3H  9 > ABCDEFGH.ARC   1234567 bytes");
     EXPECT_EQ(listing_line(10, "Z", 0), "\x1b[12;43H10 > Z                   0 bytes");
 }
 
@@ -43,8 +50,8 @@ TEST(IsPlainFileName, RefusesDrivesSeparatorsAndClimbs) {
     for (const char* plain : {"FOO.ZIP", "*.*", "F?O.*", "A", "~$#!.%&"}) {
         EXPECT_TRUE(is_plain_file_name(plain)) << plain;
     }
-    for (const char* reaching : {"..\\SECRET.TXT", "C:CONFIG.RA", "/etc/passwd", "SUB\\*.*",
-                                 "..", "a/b", "D:*.*", "X..Y"}) {
+    for (const char* reaching : {"..\\SECRET.TXT", "C:CONFIG.RA", "/etc/passwd", "SUB\\*.*", "..",
+                                 "a/b", "D:*.*", "X..Y"}) {
         EXPECT_FALSE(is_plain_file_name(reaching)) << reaching;
     }
 }
