@@ -1,11 +1,9 @@
 #include "door/remote_console.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "door/call_state.h"
 #include "door/door_exits.h"
@@ -18,26 +16,33 @@
 
 namespace {
 
-constexpr int send_retry_ms = 1;           // between two offers of a byte the line did not take
+constexpr int send_retry_ms = 10;  // the longest sleep for room on a line that took nothing
 constexpr std::int64_t longest_idle_sleep_ms = 60'000;  // a clock set forward is noticed within a minute
 
-// Shows a text locally and sends it byte by byte while the caller is there.
+// Shows a text locally and sends it to the caller in as few writes as the line takes.
 void show_and_send(std::string_view text) {
     console_write(text);
-    for (char c : text) {
-        auto byte = static_cast<std::uint8_t>(c);
-        for (int held_ms = 0;; held_ms += send_retry_ms) {
-            // A carrier lost in the middle of a text switches remote output off for the rest of the call.
-            if (carrier_present() == 0) call.baud = 0;
-            if (call.baud <= 0) break;
-            if (line_send_byte(byte)) break;
+    // The carrier is looked at once a text; a hang-up in the middle of it fails the write there,
+    // which is the carrier lost at that byte: the caller's copy ends where the line went.
+    if (call.baud > 0 && carrier_present() == 0) call.baud = 0;
+    int held_ms = 0;
+    while (call.baud > 0 && !text.empty()) {
+        std::size_t taken = line_send(text);
+        text.remove_prefix(taken);
+        if (taken > 0) {
+            held_ms = 0;
+            continue;
+        }
+        if (carrier_present() == 0) {
+            // Remote output is off for the rest of the call.
+            call.baud = 0;
+        } else if (sending_must_give_way(held_ms)) {
             // A caller who holds XOFF, or a socket nobody reads, never keeps the door past its limits.
-            if (sending_must_give_way(held_ms)) {
-                line_give_up();
-                call.baud = 0;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(send_retry_ms));
+            line_give_up();
+            call.baud = 0;
+        } else {
+            line_wait_writable(send_retry_ms);
+            held_ms += send_retry_ms;
         }
     }
 }

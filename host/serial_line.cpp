@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -188,15 +189,30 @@ bool line_carrier() {
     return !hung_up;
 }
 
+// Offers bytes to the line without waiting; a short write leaves the rest for the next offer.
+std::size_t line_send(std::string_view bytes) {
+    if (line_fd < 0 || hung_up || bytes.empty()) return 0;
+    ssize_t sent = line_kind == LineKind::socket
+                       ? ::send(line_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                       : ::write(line_fd, bytes.data(), bytes.size());
+    if (sent > 0) return static_cast<std::size_t>(sent);
+    // A full output queue (or flow control holding it) is "try again"; anything else, a hang-up
+    // above all, is the carrier lost at this byte.
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) lose_carrier();
+    return 0;
+}
+
 // Offers one byte to the line without waiting.
 bool line_send_byte(std::uint8_t byte) {
-    if (line_fd < 0 || hung_up) return false;
-    ssize_t sent = line_kind == LineKind::socket ? ::send(line_fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT)
-                                                 : ::write(line_fd, &byte, 1);
-    if (sent == 1) return true;
-    // A full output queue (or flow control holding it) is "try again"; anything else is a lost line.
-    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) lose_carrier();
-    return false;
+    char one = static_cast<char>(byte);
+    return line_send(std::string_view(&one, 1)) == 1;
+}
+
+// Sleeps in one poll of the line for room in its output queue.
+void line_wait_writable(int max_millis) {
+    if (line_fd < 0 || hung_up) return;
+    pollfd line{line_fd, POLLOUT, 0};
+    ::poll(&line, 1, max_millis);
 }
 
 // True when a received byte is waiting.

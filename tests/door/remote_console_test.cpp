@@ -366,3 +366,32 @@ TEST_F(SocketCaller, TheCallersKeyAndHangUpEachEndAnIdleWait) {
     hanger.join();
     EXPECT_THROW(poll_keys(), LeaveCall);
 }
+
+TEST_F(SocketCaller, AHangUpInTheMiddleOfATextEndsTheCallersCopyThereAndNotTheLocalOne) {
+    int small = 4096;
+    ASSERT_EQ(setsockopt(line_poll_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    std::string text;
+    for (int i = 0; i < 64 * 1024; ++i) text += static_cast<char>('a' + i % 26);
+    std::string got;
+    int gone = caller;
+    caller = -1;
+    std::thread hang_up_midway([&got, gone] {
+        char buffer[512];
+        while (got.size() < 6000) {
+            ssize_t n = recv(gone, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(gone);
+    });
+    StdoutCapture screen;
+    remote_printf("%s", text.c_str());
+    hang_up_midway.join();
+    EXPECT_EQ(call.baud, 0) << "remote output is off for the rest of the call";
+    EXPECT_EQ(carrier_present(), 0);
+    EXPECT_GE(got.size(), 6000u);
+    EXPECT_LT(got.size(), text.size());
+    EXPECT_TRUE(text.starts_with(got)) << "the caller's copy is the text up to where the line went";
+    remote_printf("after");
+    EXPECT_TRUE(screen.text() == text + "after") << "the local copy is whole";
+}

@@ -89,10 +89,15 @@ TEST_P(StalledCaller, HoldsTheDoorOnlyUntilATerminationSignal) {
         send_local(run, "\r");
         ASSERT_TRUE(wait_for_local(run, prompt_cleared)) << printable(local_bytes(run));
     }
-    // The door is held in the middle of a text: it never gets to its next prompt.
-    int prompts = GetParam().line == CallerLine::pty ? 2 : 1;
-    EXPECT_FALSE(wait_for_local(run, any_key_prompt, 1500ms, prompts))
-        << "the door was not held; it showed " << printable(local_bytes(run));
+    if (GetParam().line == CallerLine::pty) {
+        // The door is held in the middle of a text: it never gets to its next prompt.
+        EXPECT_FALSE(wait_for_local(run, any_key_prompt, 1500ms, 2))
+            << "the door was not held; it showed " << printable(local_bytes(run));
+    } else {
+        // A socket's queue takes a whole screen, sent a text at a time, so the door is not held
+        // and waits at its prompt; a socket that does fill up is held in-process (StalledLine).
+        EXPECT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
+    }
     ASSERT_TRUE(still_running(run));
 
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
