@@ -23,9 +23,10 @@ struct OpenedFile {
     bool created = false;  // opened with "w": the door writes it anew, nothing is written back
 };
 
+// Never destroyed, so a file closed while the program's statics are destroyed finds it still.
 std::unordered_map<const std::FILE*, OpenedFile>& opened_files() {
-    static std::unordered_map<const std::FILE*, OpenedFile> files;
-    return files;
+    static auto* files = new std::unordered_map<const std::FILE*, OpenedFile>;
+    return *files;
 }
 
 // What the door knows of a file; nothing for a stream it did not open through open_binary.

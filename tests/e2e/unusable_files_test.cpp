@@ -1,4 +1,4 @@
-// Board files that are no ordinary files: a FIFO or a device in place of CONFIG.RA,
+// Board files that are no ordinary files: a FIFO or a device in place of CONFIG.RA, EXITINFO.BBS,
 // LIMITS.CTL or USERS.BBS is a file that cannot be opened, and the door never waits on it;
 // an EXITINFO.BBS cut short during the call is not filled out by the write-back.
 #include <gtest/gtest.h>
@@ -34,6 +34,9 @@ void PrintTo(const UnusableCase& tested, std::ostream* out) {
     *out << tested.name;
 }
 
+fs::path exitinfo_bbs_place(const fs::path& board) {
+    return board / "EXITINFO.BBS";
+}
 fs::path config_ra_place(const fs::path& board) {
     return board / "CONFIG.RA";
 }
@@ -73,7 +76,8 @@ TEST_P(UnusableFile, IsAFileThatCannotBeOpenedAndNeverHoldsTheDoor) {
 
     std::string local = local_bytes(run);
     if (tested.outcome == Outcome::unable_to_read) {
-        EXPECT_TRUE(local.ends_with("\nUnable to read CONFIG.RA\n\n")) << printable(local);
+        std::string message = "\nUnable to read " + file.filename().string() + "\n\n";
+        EXPECT_TRUE(local.ends_with(message)) << printable(local);
     } else {
         EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
     }
@@ -88,11 +92,14 @@ TEST_P(UnusableFile, IsAFileThatCannotBeOpenedAndNeverHoldsTheDoor) {
 
 INSTANTIATE_TEST_SUITE_P(
     BoardFiles, UnusableFile,
-    ::testing::Values(UnusableCase{"ConfigFifo", config_ra_place, true, Outcome::unable_to_read},
-                      UnusableCase{"LimitsFifo", limits_ctl_place, true, Outcome::carries_on},
-                      UnusableCase{"LimitsZero", limits_ctl_place, false, Outcome::carries_on},
-                      UnusableCase{"UsersFifo", users_bbs_path, true, Outcome::leaves_call},
-                      UnusableCase{"UsersZero", users_bbs_path, false, Outcome::leaves_call}),
+    ::testing::Values(
+        UnusableCase{"ConfigFifo", config_ra_place, true, Outcome::unable_to_read},
+        UnusableCase{"ExitInfoFifo", exitinfo_bbs_place, true, Outcome::unable_to_read},
+        UnusableCase{"ExitInfoZero", exitinfo_bbs_place, false, Outcome::unable_to_read},
+        UnusableCase{"LimitsFifo", limits_ctl_place, true, Outcome::carries_on},
+        UnusableCase{"LimitsZero", limits_ctl_place, false, Outcome::carries_on},
+        UnusableCase{"UsersFifo", users_bbs_path, true, Outcome::leaves_call},
+        UnusableCase{"UsersZero", users_bbs_path, false, Outcome::leaves_call}),
     [](const ::testing::TestParamInfo<UnusableCase>& each) { return each.param.name; });
 
 struct CutCase {
