@@ -1,0 +1,161 @@
+// The upload check of the real door on boards on disk, the archives tested by the
+// real archivers through the wrappers of the DOS archivers' names.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include "tests/support/door_board.h"
+#include "tests/support/door_run.h"
+#include "tests/support/door_texts.h"
+#include "tests/support/screen.h"
+#include "tests/support/temp_dir.h"
+#include "tools/board_writer.h"
+#include "tools/sample_archives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source_dir = FILEWARDEN_SOURCE_DIR;
+
+// The archiver wrappers first on PATH for the door this test starts.
+void put_wrappers_on_path() {
+    static const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", ((source_dir / "tools" / "archivers").string() + ":" + saved).c_str(), 1);
+}
+
+// The sample board, as scripts/demo.sh writes it.
+void make_sample_board(const fs::path& dir) {
+    std::string command =
+        std::string(FILEWARDEN_SAMPLE_BOARD) + " '" + dir.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+std::string slurp(const fs::path& path) {
+    return read_text(path);
+}
+
+TEST(UploadJob, ChecksTheSampleBoardsUploadsAcceptingOneAndRefusingOneForEachReason) {
+    put_wrappers_on_path();
+    TempDir board;
+    make_sample_board(board.path);
+    const fs::path uploads = board / "drive_c" / "FILES" / "UPLOADS";
+    const std::string list_before = slurp(uploads / "files.bbs");
+
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"U"}});
+    ASSERT_EQ(wait_exit(run), 0) << printable(local_bytes(run));
+    const std::string local = local_bytes(run);
+    EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
+
+    // The screen as the scan left it, before the exit path cleared it.
+    Screen screen = render_screen(before_last(local, exit_clear_bytes), ScreenBytes::cp437);
+    const std::tuple<int, int, const char*> slots[] = {
+        {8, 6, " 1 >  NEWTOOL.ZIP "}, {8, 31, " 2 >    PATCH.EXE "}, {8, 56, " 3 >   BROKEN.ZIP "},
+        {9, 6, " 4 >   TETRIS.ARC "}, {9, 31, " 5 >     LOGO.GIF "}, {9, 56, "                  "}};
+    for (auto [row, column, text] : slots) {
+        EXPECT_EQ(text_at(screen, row, column, 18), text) << screen_dump(screen);
+    }
+    EXPECT_EQ(row_text(screen, 5), "") << "each notice is erased once its refusal is done";
+    EXPECT_EQ(text_at(screen, 16, 71, 5), " 1845") << screen_dump(screen);
+    EXPECT_EQ(text_at(screen, 19, 40, 5), "   30");
+    EXPECT_EQ(text_at(screen, 20, 40, 5), " 2595");
+    for (const char* notice : {" File PATCH.EXE > UNWANTED FILE ON THIS BOARD ",
+                               " File BROKEN.ZIP > ARCHIVE CHECK FAILED !!!    ",
+                               " File TETRIS.ARC > ALREADY EXISTING ON THE BBS ",
+                               " File LOGO.GIF > DESCRIPTION INSUFFICIENT !! "}) {
+        EXPECT_NE(local.find(notice), std::string::npos) << notice;
+    }
+
+    EXPECT_EQ(slurp(board / "newupl.log"),
+              "NEWTOOL.ZIP \t Mary Walker                          Sat Dec 19 2026\r\n");
+    EXPECT_EQ(slurp(board / "radupli.log"),
+              "PATCH.EXE\tMary Walker                          refused Sat Dec 19 2026\r\n"
+              "BROKEN.ZIP\tMary Walker                          bad CRC Sat Dec 19 2026\r\n"
+              "TETRIS.ARC\tMary Walker                           double Sat Dec 19 2026\r\n"
+              "LOGO.GIF\tMary Walker                          descrip Sat Dec 19 2026\r\n");
+    const std::string kept =
+        "-- New uploads, not yet sorted --\r\n"
+        "OLDGAME.ZIP   An older game from last week, still a good one\r\n"
+        "NEWTOOL.ZIP   A new text tool for the board, version 1.2\r\n";
+    EXPECT_EQ(slurp(uploads / "files.bbs"), kept);
+    // The backup is the list as it was before the last refusal.
+    EXPECT_EQ(slurp(uploads / "files.bAK"), kept + "LOGO.GIF  Nice\r\n");
+    EXPECT_TRUE(list_before.starts_with(kept));
+    EXPECT_FALSE(fs::exists(uploads / "files.bKK"));
+    for (const char* gone : {"PATCH.EXE", "BROKEN.ZIP", "TETRIS.ARC", "LOGO.GIF"}) {
+        EXPECT_FALSE(fs::exists(uploads / gone)) << gone;
+    }
+    EXPECT_TRUE(fs::exists(uploads / "NEWTOOL.ZIP"));
+    EXPECT_TRUE(fs::exists(uploads / "OLDGAME.ZIP"));
+    EXPECT_TRUE(fs::exists(board / "drive_c" / "FILES" / "GAMES" / "TETRIS.ZIP"));
+
+    // The corrected counters went back to the BBS; the next check starts at this one.
+    const Bytes exitinfo = read_file(board / "EXITINFO.BBS");
+    EXPECT_EQ(word_at(exitinfo, 377), 30);    // files uploaded
+    EXPECT_EQ(word_at(exitinfo, 381), 2595);  // Kb uploaded
+    EXPECT_EQ(word_at(exitinfo, 385), 155);   // Kb downloaded today
+    std::string watermark = slurp(board / "RA-UDUP.DAT");
+    EXPECT_EQ(watermark.size(), 27u);
+    EXPECT_NE(watermark.substr(0, 24), "Sat Dec 19 05:45:00 2026");
+}
+
+TEST(UploadJob, StillRefusesADamagedArchiveWhenStartedWithChildSignalsIgnored) {
+    put_wrappers_on_path();
+    TempDir board;
+    make_sample_board(board.path);
+    // The program that starts the door ignores SIGCHLD, which its children inherit.
+    const fs::path starter = board / "ignoring-sigchld";
+    {
+        std::ofstream script(starter);
+        script << "#!/bin/bash\ntrap '' CHLD\nexec '" << FILEWARDEN_PROGRAM << "' \"$@\"\n";
+    }
+    fs::permissions(starter, fs::perms::owner_all);
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"U"}, .program = starter});
+    ASSERT_EQ(wait_exit(run), 0) << printable(local_bytes(run));
+    const std::string refused = slurp(board / "radupli.log");
+    EXPECT_NE(refused.find("BROKEN.ZIP\tMary Walker                          bad CRC"),
+              std::string::npos)
+        << refused;
+    EXPECT_FALSE(fs::exists(board / "drive_c" / "FILES" / "UPLOADS" / "BROKEN.ZIP"));
+    EXPECT_EQ(slurp(board / "newupl.log"),
+              "NEWTOOL.ZIP \t Mary Walker                          Sat Dec 19 2026\r\n");
+}
+
+TEST(UploadJob, AnUploadNamedLikeAShellCommandIsOnlyEverAFile) {
+    put_wrappers_on_path();
+    TempDir board;
+    write_board(board.path, typical_board());
+    const fs::path up = board / "drive_c" / "UP";
+    fs::create_directories(up);
+    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
+    write_bytes(up / "$(TOUCH).ZIP", damaged(stored_zip("A.TXT", std::string(2000, 'a')), 60));
+    write_bytes(up / "-RF.ZIP", stored_zip("B.TXT", std::string(2000, 'b')));
+    write_text(up / "files.bbs",
+               "$(TOUCH).ZIP  a description long enough to pass\r\n-RF.ZIP  a description long "
+               "enough\r\n");
+    write_text(board / "drive_c" / "RA" / "RA.LOG",
+               "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\$(TOUCH).ZIP\r\n"
+               "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\-RF.ZIP\r\n");
+    write_text(board / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
+
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"U"}});
+    ASSERT_EQ(wait_exit(run), 0) << printable(local_bytes(run));
+    EXPECT_EQ(slurp(board / "radupli.log"),
+              "$(TOUCH).ZIP\tJohn Caller                          bad CRC Sat Dec 19 2026\r\n");
+    EXPECT_EQ(slurp(board / "newupl.log"),
+              "-RF.ZIP \t John Caller                          Sat Dec 19 2026\r\n");
+    EXPECT_FALSE(fs::exists(up / "$(TOUCH).ZIP"));
+    EXPECT_TRUE(fs::exists(up / "-RF.ZIP"));
+    for (const fs::path& dir : {board.path, up, fs::path(board / "drive_c")}) {
+        EXPECT_FALSE(fs::exists(dir / "TOUCH")) << dir;
+        EXPECT_FALSE(fs::exists(dir / "touch")) << dir;
+    }
+}
+
+}  // namespace
