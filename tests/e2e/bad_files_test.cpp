@@ -1,6 +1,7 @@
 // Each of the BBS's files empty, cut short and full of garbage, run through the real door:
 // the door ends with the file's message or runs the call through its exit path, never
-// crashes or hangs, and leaves every file of the board as the BBS wrote it.
+// crashes or hangs, and leaves every file of the board as the BBS wrote it (the file
+// request's own log aside, which it may create).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,9 +18,16 @@ namespace fs = std::filesystem;
 
 enum class Damage { empty, cut_short, garbage };
 
+// The job the door runs on the damaged board.
+enum class Job {
+    comparison,  // S: the caller's prompts answered
+    request,     // D: the caller asks for a file no area holds
+};
+
 struct BadFileCase {
     std::string name;
     std::string file;  // its place in the board directory
+    Job job;
     Damage damage;
     std::size_t cut_at;   // the bytes a file cut short keeps: inside the fields the door reads
     std::string message;  // what the local screen ends with; empty: the exit path's closing line
@@ -57,9 +65,13 @@ std::map<fs::path, Bytes> board_snapshot(const fs::path& board) {
     return files;
 }
 
-// Answers every Press ANY KEY prompt until the door ends, and types nothing else, so no key
-// is left for the terminal to echo after the door.
-std::optional<int> run_to_its_end(DoorRun& run) {
+// Answers the door's prompts until it ends, and types nothing else, so no key is left for the
+// terminal to echo after the door: the request's protocol and line, every Press ANY KEY.
+std::optional<int> run_to_its_end(DoorRun& run, Job job) {
+    if (job == Job::request && wait_for_local(run, "Transfert Protocol:")) {
+        send_local(run, "2");
+        if (wait_for_local(run, "Titles >: ")) send_local(run, "NOFILE.ZIP\r");
+    }
     auto deadline = std::chrono::steady_clock::now() + 30s;
     int answered = 0;
     while (still_running(run) && std::chrono::steady_clock::now() < deadline) {
@@ -71,6 +83,17 @@ std::optional<int> run_to_its_end(DoorRun& run) {
     return wait_exit(run, 5s);
 }
 
+// The board of typical_board with two file areas on drive C:, each holding a file.
+void write_board_with_areas(const fs::path& board) {
+    write_board(board, typical_board());
+    for (const char* area : {"GAMES", "TOOLS"}) {
+        fs::create_directories(board / "drive_c" / area);
+        write_file(board / "drive_c" / area / "FILE.ZIP", std::string(3000, 'z'));
+    }
+    fs::create_directories(board / "drive_c" / "DL");
+    write_bytes(board / "FILES.RA", files_ra({{"C:\\GAMES", "", 0}, {"C:\\TOOLS\\", "", 10}}));
+}
+
 }  // namespace
 
 class BadFile : public ::testing::TestWithParam<BadFileCase> {};
@@ -78,14 +101,15 @@ class BadFile : public ::testing::TestWithParam<BadFileCase> {};
 TEST_P(BadFile, EndsWithItsMessageOrRunsTheCallAndLeavesTheBoardAsItWas) {
     const BadFileCase& tested = GetParam();
     TempDir board;
-    write_board(board.path, typical_board());
+    write_board_with_areas(board.path);
     fs::path file = board / tested.file;
     write_file(file, damaged(read_file(file), tested));
     std::map<fs::path, Bytes> before = board_snapshot(board.path);
 
     DoorRun run;
-    start_door(run, {.board = board.path, .args = {"T30", "S"}, .console_onlcr = false});
-    ASSERT_EQ(run_to_its_end(run), 0) << printable(local_bytes(run));
+    std::vector<std::string> args = {"T30", tested.job == Job::request ? "DC:\\DL" : "S"};
+    start_door(run, {.board = board.path, .args = args, .console_onlcr = false});
+    ASSERT_EQ(run_to_its_end(run, tested.job), 0) << printable(local_bytes(run));
 
     std::string local = local_bytes(run);
     EXPECT_EQ(local.find("FILEWARDEN stopped"), std::string::npos) << printable(local);
@@ -99,25 +123,36 @@ TEST_P(BadFile, EndsWithItsMessageOrRunsTheCallAndLeavesTheBoardAsItWas) {
         ASSERT_TRUE(after.contains(place)) << place << " is gone";
         EXPECT_EQ(after[place], bytes) << place << " was changed";
     }
+    // A request opens its log before it reads FILES.RA; it has logged nothing.
+    if (tested.job == Job::request && after.contains("xferdwl.log")) {
+        EXPECT_EQ(after["xferdwl.log"], Bytes{});
+        after.erase("xferdwl.log");
+    }
     EXPECT_EQ(after.size(), before.size()) << "a file was left on the board";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BbsFiles, BadFile,
     ::testing::Values(
-        BadFileCase{"ConfigEmpty", "CONFIG.RA", Damage::empty, 0, "\nUnable to read CONFIG.RA\n\n"},
-        BadFileCase{"ConfigCutShort", "CONFIG.RA", Damage::cut_short, 1500,
+        BadFileCase{"ConfigEmpty", "CONFIG.RA", Job::comparison, Damage::empty, 0,
                     "\nUnable to read CONFIG.RA\n\n"},
-        BadFileCase{"ConfigGarbage", "CONFIG.RA", Damage::garbage, 0, ""},
-        BadFileCase{"ExitInfoEmpty", "EXITINFO.BBS", Damage::empty, 0,
+        BadFileCase{"ConfigCutShort", "CONFIG.RA", Job::comparison, Damage::cut_short, 1500,
+                    "\nUnable to read CONFIG.RA\n\n"},
+        BadFileCase{"ConfigGarbage", "CONFIG.RA", Job::comparison, Damage::garbage, 0, ""},
+        BadFileCase{"ExitInfoEmpty", "EXITINFO.BBS", Job::comparison, Damage::empty, 0,
                     "\nUnable to read EXITINFO.BBS\n\n"},
-        BadFileCase{"ExitInfoCutShort", "EXITINFO.BBS", Damage::cut_short, 380,
+        BadFileCase{"ExitInfoCutShort", "EXITINFO.BBS", Job::comparison, Damage::cut_short, 380,
                     "\nUnable to read EXITINFO.BBS\n\n"},
-        BadFileCase{"ExitInfoGarbage", "EXITINFO.BBS", Damage::garbage, 0, ""},
-        BadFileCase{"LimitsEmpty", "LIMITS.CTL", Damage::empty, 0, ""},
-        BadFileCase{"LimitsCutShort", "LIMITS.CTL", Damage::cut_short, 40, ""},
-        BadFileCase{"LimitsGarbage", "LIMITS.CTL", Damage::garbage, 0, ""},
-        BadFileCase{"UsersEmpty", "drive_c/RA/USERS.BBS", Damage::empty, 0, ""},
-        BadFileCase{"UsersCutShort", "drive_c/RA/USERS.BBS", Damage::cut_short, 158 + 79, ""},
-        BadFileCase{"UsersGarbage", "drive_c/RA/USERS.BBS", Damage::garbage, 0, ""}),
+        BadFileCase{"ExitInfoGarbage", "EXITINFO.BBS", Job::comparison, Damage::garbage, 0, ""},
+        BadFileCase{"LimitsEmpty", "LIMITS.CTL", Job::comparison, Damage::empty, 0, ""},
+        BadFileCase{"LimitsCutShort", "LIMITS.CTL", Job::comparison, Damage::cut_short, 40, ""},
+        BadFileCase{"LimitsGarbage", "LIMITS.CTL", Job::comparison, Damage::garbage, 0, ""},
+        BadFileCase{"UsersEmpty", "drive_c/RA/USERS.BBS", Job::comparison, Damage::empty, 0, ""},
+        BadFileCase{"UsersCutShort", "drive_c/RA/USERS.BBS", Job::comparison, Damage::cut_short,
+                    158 + 79, ""},
+        BadFileCase{"UsersGarbage", "drive_c/RA/USERS.BBS", Job::comparison, Damage::garbage, 0,
+                    ""},
+        BadFileCase{"FileAreasEmpty", "FILES.RA", Job::request, Damage::empty, 0, ""},
+        BadFileCase{"FileAreasCutShort", "FILES.RA", Job::request, Damage::cut_short, 126 + 80, ""},
+        BadFileCase{"FileAreasGarbage", "FILES.RA", Job::request, Damage::garbage, 0, ""}),
     [](const ::testing::TestParamInfo<BadFileCase>& each) { return each.param.name; });
