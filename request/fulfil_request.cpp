@@ -101,6 +101,12 @@ std::optional<RequestFiles> open_request_files() {
 // Accepted files are logged, put in the batch and listed in that order; a limit stops the
 // whole search, and a name that brought nothing gets the notice.
 void fulfil_request(const FileRequest& request) {
+    // Without a download directory the copies would land in the exchange directory, over the
+    // BBS's own files, or in the root directory.
+    if (call.download_dir.empty()) {
+        console_write("\nNo download directory (switch D): no file is requested\n");
+        return;
+    }
     std::optional<RequestFiles> files = open_request_files();
     if (!files) return;
     call.batch_started = 1;

@@ -3,13 +3,10 @@
 #include "door/call_state.h"
 #include "door/remote_console.h"
 #include "host/clock.h"
-#include "host/input_wait.h"
 #include "request/transfer_flags.h"
 
 namespace {
 
-constexpr int idle_between_polls_ms =
-    20;  // the waits idle between passes; the limits act within a second
 constexpr std::uint16_t key_single_file = '1';
 constexpr std::uint16_t key_batch = '2';
 constexpr std::uint16_t key_backspace = 8;
@@ -17,10 +14,11 @@ constexpr std::uint16_t key_enter = 13;
 constexpr std::uint16_t key_space = 32;
 constexpr std::uint16_t highest_accepted_key = 127;  // 127 is a character here, not an erase key
 
-// One pass of the caller's and the operator's keys, idling a moment when none came.
+// One pass of the caller's and the operator's keys, sleeping until the next may bring one
+// when none came.
 std::uint16_t next_key_pass() {
     std::uint16_t key = poll_keys();
-    if (key == 0) wait_for_input(idle_between_polls_ms);
+    if (key == 0) idle_until_next_poll();
     return key;
 }
 

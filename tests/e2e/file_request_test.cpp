@@ -409,27 +409,51 @@ TEST(FileRequest, TheOperatorsKeyBetweenNamesCutsTheRequestShortAndNothingIsCopi
     expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x00}});
 }
 
-TEST(FileRequest, ALogThatCannotBeOpenedTakesNoFileAndSaysSoLocally) {
+struct NowhereCase {
+    std::string name;
+    std::vector<std::string> args;
+    bool log_is_a_directory;
+    std::string_view local_text;  // why, on the local screen
+};
+
+void PrintTo(const NowhereCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class NowhereToPutTheFiles : public ::testing::TestWithParam<NowhereCase> {};
+
+TEST_P(NowhereToPutTheFiles, TakesNoFileSetsNoFlagAndSaysWhyLocally) {
     TempDir board;
     BoardFiles files = request_board(1000, 0, 0);
     files.caller->flags = {0x01, 0x00, 0x00, 0x00};
     write_board(board.path, files);
     write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
-    fs::create_directory(board / "xferdwl.log");
+    if (GetParam().log_is_a_directory) fs::create_directory(board / "xferdwl.log");
     Bytes before = read_file(board / "EXITINFO.BBS");
     DoorRun run;
-    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    start_door(run, {.board = board.path, .args = GetParam().args, .line = CallerLine::pty});
     type_request(run, "2", "ONE.ZIP\r");
     ASSERT_EQ(wait_exit(run, 30s), 0);
 
-    EXPECT_NE(local_bytes(run).find("Unable to write xferdwl.log"), std::string::npos)
+    EXPECT_NE(local_bytes(run).find(GetParam().local_text), std::string::npos)
         << printable(local_bytes(run));
     EXPECT_EQ(remote_bytes(run).find("1 > ONE.ZIP"), std::string::npos);
     EXPECT_EQ(remote_bytes(run).find(done_notice), std::string::npos);
     EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
+    EXPECT_FALSE(fs::exists(board / "ONE.ZIP")) << "copied into the exchange directory";
     EXPECT_TRUE(names_in(download_path(board.path)).empty());
     expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x00}});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FileRequest, NowhereToPutTheFiles,
+    ::testing::Values(NowhereCase{"LogCannotBeOpened", both_flags, true,
+                                  "Unable to write xferdwl.log: no file is requested"},
+                      NowhereCase{"NoDownloadDirectory",
+                                  {"FA1", "XB2", "T30", "B2400"},
+                                  false,
+                                  "No download directory (switch D): no file is requested"}),
+    [](const ::testing::TestParamInfo<NowhereCase>& each) { return each.param.name; });
 
 TEST(FileRequest, BothSwitchesOnOneFlagSetLeaveTheRaisedFlagInTheByteWrittenBack) {
     TempDir board;
