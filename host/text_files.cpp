@@ -1,5 +1,7 @@
 #include "host/text_files.h"
 
+#include <stdio.h>
+
 #include <cassert>
 #include <string>
 
@@ -20,7 +22,8 @@ std::string stdio_mode(const char* dos_mode) {
 // a file another program keeps growing still ends.
 int next_byte(TextFile& text) {
     if (text.unread_bytes <= 0) return EOF;
-    int c = std::getc(text.file.get());
+    // The door reads each file from one thread only: no lock is taken per byte.
+    int c = getc_unlocked(text.file.get());
     if (c != EOF) --text.unread_bytes;
     return c;
 }
