@@ -15,6 +15,7 @@
 #include "host/signals.h"
 #include "program/door_guard.h"
 #include "program/exit_path.h"
+#include "uploads/after_call.h"
 #include "uploads/upload_verification.h"
 
 namespace {
@@ -32,8 +33,8 @@ void run_call(const std::vector<std::string_view>& args) {
     draw_banner_and_title();
     draw_frame();
     read_config();
-    // The after-call check of the last caller's uploads is not part of this door yet.
-    if (call.after_call_mode == 1) return;
+    // After a call the job checks the last caller's uploads and ends the program its own way.
+    if (call.after_call_mode == 1) process_after_call();
 
     read_exitinfo();
     float msg_ratio = compute_averages();
@@ -50,11 +51,13 @@ void run_call(const std::vector<std::string_view>& args) {
     else if (call.request_mode == 1) run_file_request();
 }
 
-// The call, then the exit path; only a fatal file end skips the exit path.
+// The call, then the exit path; only a fatal file end and after-call mode skip the exit path.
 void run_call_and_exit_path(const std::vector<std::string_view>& args) {
     try {
         run_call(args);
     } catch (const LeaveCall&) {
+    } catch (const AfterCallEnd&) {
+        return;
     }
     run_exit_path();
 }

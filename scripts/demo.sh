@@ -19,11 +19,16 @@ cmake --build build -j --target filewarden make_sample_board >/dev/null
 
 board=build/sample-board
 rm -rf "$board"
-build/make_sample_board "$board"
+if [ "$job" = A ]; then
+    # The board after its last call: the caller uploaded one file that passes, one that does not.
+    build/make_sample_board "$board" after-call
+else
+    build/make_sample_board "$board"
+fi
 # The request's download directory C:\DOWNLOAD is build/sample-board/drive_c/DOWNLOAD,
 # through the board's link C: to drive_c.
 download="$board/drive_c/DOWNLOAD"
-if [ "$job" = U ]; then
+if [ "$job" = U ] || [ "$job" = A ]; then
     # The board tests its archives through the wrappers of the DOS archivers' names.
     export PATH="$PWD/tools/archivers:$PATH"
 fi
@@ -32,7 +37,19 @@ if [ "$job" = D ]; then
     echo "file request: type 1 or 2, then names such as README.TXT or *.ZIP, then Enter"
 fi
 
-# No B switch: the call is local, so nothing goes to a remote line.
+# The last caller's five counters written back in after-call mode: files uploaded, files
+# downloaded, Kb uploaded, Kb downloaded, Kb downloaded today. Mary Walker is record 4.
+last_caller_counters() {
+    od -An -tu2 -j $((4 * 158 + 136)) -N10 "$board/drive_c/RA/USERS.BBS"
+}
+if [ "$job" = A ]; then
+    echo "the last caller, Mary Walker, before the check (uploads, downloads, Kb up, Kb down, Kb today):"
+    last_caller_counters
+fi
+
+# No B switch: the call is local, so nothing goes to a remote line. In after-call mode the
+# speed of the last call comes from LASTCALL.BBS, and with no caller on line the screen is
+# the operator's only.
 (cd "$board" && ../filewarden "${switches[@]}")
 if [ "$job" = D ]; then
     echo "copied into $download:"
@@ -48,4 +65,13 @@ if [ "$job" = U ]; then
     echo "left in $uploads, and its list (the old one in files.bAK):"
     ls "$uploads"
     cat "$uploads/files.bbs"
+fi
+if [ "$job" = A ]; then
+    echo
+    echo "accepted, in $board/newupl.log:"
+    cat "$board/newupl.log"
+    echo "refused, in $board/radupli.log:"
+    cat "$board/radupli.log"
+    echo "Mary Walker's record in USERS.BBS after the check:"
+    last_caller_counters
 fi

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/board_writer.h"
@@ -174,6 +175,18 @@ void write_sample_uploads(const fs::path& dir) {
     write_text(dir / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
 }
 
+// The board as the BBS leaves it after the sample caller's last call, for the after-call check:
+// the system log since the previous check holds that one call, with one upload that passes
+// and one of an unwanted kind.
+void write_after_call_log(const fs::path& dir) {
+    write_text(dir / drive_dir_name / "RA" / "RA.LOG",
+               "> 19 Dec 05:44:58 Upload [Zmodem] C:\\FILES\\UPLOADS\\OLDGAME.ZIP\r\n"
+               "> 19 Dec 05:46:01 Mary Walker logged on at 2400 bps\r\n"
+               "> 19 Dec 05:47:30 Upload [Zmodem] C:\\FILES\\UPLOADS\\NEWTOOL.ZIP\r\n"
+               "> 19 Dec 05:49:02 Upload [Zmodem] C:\\FILES\\UPLOADS\\PATCH.EXE\r\n"
+               "> 19 Dec 05:58:40 Mary Walker logged off\r\n");
+}
+
 // Makes DIR/C: a relative link to DIR/drive_c, replacing an old link of that name.
 void link_drive(const fs::path& dir) {
     const fs::path link = dir / drive_link_name;
@@ -203,12 +216,14 @@ void make_sample_board(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_board DIR\n");
+    const bool after_call = argc == 3 && std::string_view(argv[2]) == "after-call";
+    if (argc != 2 && !after_call) {
+        std::fprintf(stderr, "usage: make_sample_board DIR [after-call]\n");
         return 2;
     }
     try {
         make_sample_board(argv[1]);
+        if (after_call) write_after_call_log(argv[1]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_sample_board: %s\n", error.what());
         return 1;

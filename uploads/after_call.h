@@ -1,0 +1,16 @@
+// After-call processing: once a call has ended, the uploads of the caller the BBS recorded
+// last are checked, and the counters the refusals corrected go into that caller's record of
+// USERS.BBS. The job ends the program its own way, never through the exit path.
+#pragma once
+
+// Thrown by end_after_call: after-call mode is over, nothing of the exit path runs.
+struct AfterCallEnd {};
+
+// Checks the last caller's uploads and writes the five counters back; never returns. Ends
+// without checking anything for the operator's or a local call, or without a user record for
+// the caller (the watermark moved), and at once without LASTCALL.BBS. Waits for the archivers
+// and the refusals' pauses only.
+[[noreturn]] void process_after_call();
+
+// Flushes and closes every file the job still holds, and ends after-call mode.
+[[noreturn]] void end_after_call();
