@@ -3,9 +3,12 @@
 // operator's and local calls only move the watermark. The program ends its own way: no panel,
 // no status lines, no pause, no closing line, and EXITINFO.BBS is not even looked at.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/door_board.h"
@@ -311,3 +314,39 @@ INSTANTIATE_TEST_SUITE_P(LastCallFile, NoLastCall, ::testing::Values(0, 79),
                              return each.param == 0 ? std::string("Missing")
                                                     : "Only" + std::to_string(each.param) + "Bytes";
                          });
+
+// A termination signal while an upload is being checked: the scan finishes that upload and
+// stops, and what the refusals so far corrected still goes into the caller's record.
+TEST(AfterCall, ASignalDuringTheScanStillWritesTheRecordBack) {
+    AfterCallBoard board;
+    board.log = {"> 19 Dec 05:46:30 Upload [Zmodem] C:\\FILES\\UPLOADS\\SLOW.ZIP", bad_line};
+    board.write();
+    write_file(board.uploads / "SLOW.ZIP", std::string(bad_bytes, 'z'));
+    // An archiver that says it has started, takes its time and finds the archive damaged.
+    const fs::path archivers = board.board / "archivers";
+    fs::create_directories(archivers);
+    const fs::path started = board.board / "archiver-started";
+    write_file(archivers / "pkunzip",
+               "#!/bin/sh\ntouch '" + started.string() + "'\nsleep 1\nexit 1\n");
+    fs::permissions(archivers / "pkunzip", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (archivers.string() + ":" + path).c_str(), 1);
+
+    DoorRun run;
+    start_door(run, {.board = board.board.path, .args = {"A"}, .console_onlcr = false});
+    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(started)) << printable(local_bytes(run));
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    const std::optional<int> status = wait_exit(run);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(status, 0);
+
+    const Bytes after = board.users();
+    const std::size_t at = user_record_size;  // the caller's is the second record
+    EXPECT_EQ(word_at(after, at + 136), 5) << "files uploaded";
+    EXPECT_EQ(word_at(after, at + 140), 898) << "Kb uploaded";
+    EXPECT_EQ(word_at(after, at + 144), 122) << "Kb downloaded today";
+    EXPECT_FALSE(fs::exists(board.uploads / "SLOW.ZIP"));
+    EXPECT_TRUE(fs::exists(board.uploads / "BAD.EXE")) << "the scan went on after the signal";
+    EXPECT_TRUE(read_text(board.board / "radupli.log").starts_with("SLOW.ZIP\tJohn Smithers"));
+}
