@@ -92,12 +92,13 @@ std::string status_name_line() {
     return line;
 }
 
-// The legend is exactly 80 characters, so the name line follows on row 24.
+// The legend is exactly 80 characters, so the name line follows on row 24; a longer name line
+// (a caller at 38400 bps, a long name) goes on at row 25, as on the PC's screen.
 void write_status_lines() {
     console_set_attribute(status_attribute);
     console_goto(23, 1);
-    console_write(
+    console_put_text(
         " [ F1 ] Back to BBS     [ F2 ] That's it for today    [ F3 ] It's over for you..");
-    console_write(status_name_line());
+    console_put_text(status_name_line());
     console_set_attribute(normal_attribute);
 }

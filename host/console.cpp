@@ -4,15 +4,24 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <string>
 
 namespace {
 
+constexpr std::string_view wrap_off = "\x1b[?7l";
+// Default attributes, a visible cursor and the wrap back on.
+constexpr std::string_view end_of_run = "\x1b[0m\x1b[?25h\x1b[?7h";
+
 bool translating = false;  // true when the host's character set is UTF-8; console_init
+int put_row = 1;           // where console_put_text writes next, counted from 1; console_goto
+int put_column = 1;
 
 // Writes all the bytes to standard output, waiting while the terminal is busy.
 void write_all(std::string_view bytes) {
@@ -33,12 +42,35 @@ void write_all(std::string_view bytes) {
     }
 }
 
+// The ANSI sequence that puts the cursor at a row and column.
+std::string cursor_to(int row, int column) {
+    return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+}
+
+// The rows of the PC's screen the terminal has: 25, or fewer on a smaller terminal.
+int shown_rows() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return pc_screen_rows;
+    return std::min(pc_screen_rows, static_cast<int>(size.ws_row));
+}
+
 }  // namespace
 
 // Reads the host's locale and decides whether code page 437 is shown as UTF-8.
 void console_init() {
     std::setlocale(LC_CTYPE, "");
     translating = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The terminal's own wrap would scroll an 80 x 24 terminal at the end of row 24, and run a
+// wider one's rows together; the door positions the cursor itself.
+void console_open() {
+    write_all(wrap_off);
+}
+
+// Leaves the terminal as the shell expects it, whatever the door wrote last.
+void console_close() {
+    write_all(end_of_run);
 }
 
 // True when the screen shows code page 437 as UTF-8.
@@ -62,11 +94,37 @@ void console_set_attribute(std::uint8_t attribute) {
 
 // Puts the cursor at a row and column counted from 1.
 void console_goto(int row, int column) {
-    write_all("\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H');
+    put_row = row;
+    put_column = column;
+    write_all(cursor_to(row, column));
+}
+
+// Cell by cell into the 80 x 25 screen; a row full to column 80 goes on at the next row's start.
+void console_put_text(std::string_view bytes) {
+    int last_row = shown_rows();
+    std::string out;
+    while (!bytes.empty()) {
+        if (put_column > pc_screen_columns) {
+            ++put_row;
+            put_column = 1;
+            if (put_row <= last_row) out += cursor_to(put_row, put_column);
+        }
+        // The PC's screen ends at row 25, a smaller terminal's earlier: what would scroll it, or
+        // land on its last row over what is there, is not shown.
+        if (put_row > last_row) break;
+        std::size_t room = static_cast<std::size_t>(pc_screen_columns - put_column + 1);
+        std::string_view cells = bytes.substr(0, room);
+        out += translating ? cp437_glyphs_to_utf8(cells) : cp437_glyphs_as_bytes(cells);
+        put_column += static_cast<int>(cells.size());
+        bytes.remove_prefix(cells.size());
+    }
+    write_all(out);
 }
 
 // Clears the screen and puts the cursor at the top left.
 void console_clear() {
+    put_row = 1;
+    put_column = 1;
     write_all("\x1b[2J\x1b[H");
 }
 

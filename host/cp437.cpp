@@ -6,10 +6,8 @@ using namespace std::literals;
 
 namespace {
 
-// The glyphs of the control codes 0-31; 0, 7, 8, 9, 10, 13 and 27 keep their
-// control meaning on the screen, so they stand for themselves here.
-constexpr std::u16string_view control_glyphs =
-    u"\0☺☻♥♦♣♠\a\b\t\n♂♀\r♫☼►◄↕‼¶§▬↨↑↓→\x1b∟↔▲▼"sv;
+// The glyphs of the control codes 0-31 as the PC's screen shows them; 0 is a blank cell.
+constexpr std::u16string_view control_glyphs = u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"sv;
 
 // The glyphs of the bytes 128-255.
 constexpr std::u16string_view high_glyphs =
@@ -26,6 +24,11 @@ static_assert(control_glyphs.size() == 32);
 static_assert(high_glyphs.size() == 128);
 
 constexpr char16_t house_glyph = u'⌂';  // byte 127
+
+// The control codes that keep their meaning in the text the door sends to its screens.
+bool is_screen_control(std::uint8_t byte) {
+    return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13 || byte == 27;
+}
 
 // The Unicode character shown for one code-page-437 byte.
 char16_t glyph_of(std::uint8_t byte) {
@@ -51,10 +54,39 @@ void append_utf8(std::string& out, char16_t code) {
 
 }  // namespace
 
-// The text as UTF-8, each byte shown as its code-page-437 glyph.
+// The text as UTF-8, each byte shown as its code-page-437 glyph but the screen controls.
 std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (is_screen_control(byte)) {
+            out += c;
+        } else {
+            append_utf8(out, glyph_of(byte));
+        }
+    }
+    return out;
+}
+
+// The text as UTF-8 with every byte its glyph, the screen controls too.
+std::string cp437_glyphs_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
     for (char c : bytes) append_utf8(out, glyph_of(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+// The bytes with each control code made harmless for a terminal of code page 437.
+std::string cp437_glyphs_as_bytes(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte == 0) {
+            c = ' ';
+        } else if (byte < 32 || byte == 127) {
+            c = '?';
+        }
+    }
     return out;
 }

@@ -148,9 +148,11 @@ void keyboard_open() {
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) mode_saved = true;
 }
 
-// Gives the terminal on standard input its own mode back.
+// Gives the terminal on standard input its own mode back; keys typed and never read by the door
+// (during the closing pause) are dropped, so the shell does not run them as a command.
 void keyboard_close() {
     if (!mode_saved) return;
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
     mode_saved = false;
 }

@@ -26,9 +26,9 @@ void run_exit_path() {
 
     // The closing line is the operator's alone.
     console_goto(1, 1);
-    console_write(closing_text());
+    console_put_text(closing_text());
     console_set_attribute(mark_attribute);
-    console_write("\xC4\xC4\xC5\xC4\xC4");
+    console_put_text("\xC4\xC4\xC5\xC4\xC4");
     console_set_attribute(normal_attribute);
     console_write("\n");
     // The line is closed once, by its owner, when the door's run ends.

@@ -83,7 +83,9 @@ TEST_P(StalledCaller, HoldsTheDoorOnlyUntilATerminationSignal) {
     if (GetParam().line == CallerLine::pty) {
         // XOFF once the first chart is up; the key then asks for the second one, which the
         // line no longer takes.
-        ASSERT_TRUE(wait_for_remote(run, any_key_prompt)) << printable(remote_bytes(run));
+        // The whole prompt, its colour reset too: the door is in its wait, sending nothing.
+        ASSERT_TRUE(wait_for_remote(run, std::string(any_key_prompt) + " \x1b[0m"))
+            << printable(remote_bytes(run));
         ASSERT_TRUE(send_remote(run, std::string(1, xoff)));
         std::this_thread::sleep_for(200ms);
         send_local(run, "\r");

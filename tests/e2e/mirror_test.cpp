@@ -22,7 +22,7 @@ struct LocalParts {
 // once.
 LocalParts split_local(const std::string& local, const std::string& status) {
     LocalParts parts;
-    EXPECT_TRUE(local.starts_with(console_clear_bytes)) << printable(local);
+    EXPECT_TRUE(local.starts_with(console_start_bytes)) << printable(local);
     std::size_t status_at = local.find(status);
     EXPECT_NE(status_at, std::string::npos)
         << "status lines " << printable(status) << "\nin " << printable(local);
@@ -33,7 +33,7 @@ LocalParts split_local(const std::string& local, const std::string& status) {
     if (closing_at == std::string::npos || closing_at < status_at) return parts;
     closing_at += exit_clear_bytes.size();
     parts.shared =
-        local.substr(console_clear_bytes.size(), status_at - console_clear_bytes.size()) +
+        local.substr(console_start_bytes.size(), status_at - console_start_bytes.size()) +
         local.substr(status_at + status.size(), closing_at - status_at - status.size());
     parts.closing = local.substr(closing_at);
     return parts;

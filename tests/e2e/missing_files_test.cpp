@@ -4,6 +4,7 @@
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 
 struct MissingCase {
@@ -48,7 +49,14 @@ TEST_P(MissingFile, ShowsItsNameLocallyAndEndsWithoutTouchingTheCallersRecord) {
     auto took = std::chrono::steady_clock::now() - started;
 
     std::string local = local_bytes(run);
-    EXPECT_TRUE(local.ends_with(tested.message)) << printable(local);
+    EXPECT_TRUE(local.ends_with(tested.message + std::string(console_end_bytes)))
+        << printable(local);
+    // The frame's yellow on blue is not left to the shell, nor a hidden cursor.
+    Screen screen = render_screen(local, ScreenBytes::cp437);
+    EXPECT_EQ(screen.pen.foreground, -1);
+    EXPECT_EQ(screen.pen.background, -1);
+    EXPECT_FALSE(screen.pen.bold);
+    EXPECT_TRUE(screen.cursor_visible);
     EXPECT_EQ(local.find(" FILEWARDEN vers. 3.0F - "), std::string::npos) << "a closing line";
     EXPECT_EQ(local.find("[ F1 ] Back to BBS"), std::string::npos) << "status lines";
     EXPECT_EQ(remote_bytes(run).find("Unable to read"), std::string::npos)

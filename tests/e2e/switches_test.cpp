@@ -135,7 +135,7 @@ TEST_P(EndsAtOnce, PausesAndShowsOnlyTheClosingLine) {
     auto took = std::chrono::steady_clock::now() - started;
 
     std::string local = local_bytes(run);
-    std::string prefix = std::string(console_clear_bytes) + std::string(exit_clear_bytes);
+    std::string prefix = std::string(console_start_bytes) + std::string(exit_clear_bytes);
     ASSERT_TRUE(local.starts_with(prefix)) << printable(local);
     EXPECT_EQ(closing_line_fault(std::string_view(local).substr(prefix.size()), ScreenBytes::cp437),
               "")

@@ -117,3 +117,53 @@ TEST(ConsoleControls, WriteTheirAnsiSequencesUntranslated) {
               "\x1b[?1049h\x1b[2J\x1b[H"
               "\x1b[?1049l");
 }
+
+// Text written directly goes into the PC's 80 x 25 screen: the host moves the cursor to the next
+// row after column 80, and nothing goes past row 25. (Standard output is a file here, so the
+// terminal's own size plays no part.)
+TEST(ConsolePutText, GoesOnAtTheNextRowAfterColumn80AndStopsAtRow25) {
+    HostLocale locale("C");
+    StdoutCapture screen;
+    console_goto(24, 1);
+    std::string row_24(80, 'a');
+    console_put_text(row_24);
+    console_put_text("bcd");
+    console_put_text(std::string(78, 'e') + "fg");  // the rest of row 25, then past its end
+    EXPECT_EQ(screen.text(), "\x1b[24;1H" + row_24 + "\x1b[25;1Hbcd" + std::string(77, 'e'));
+
+    StdoutCapture later;
+    console_goto(3, 79);
+    console_put_text("xyz");
+    console_clear();
+    console_put_text("top");
+    EXPECT_EQ(later.text(), "\x1b[3;79Hxy\x1b[4;1Hz\x1b[2J\x1b[Htop");
+}
+
+TEST(ConsolePutText, ShowsEveryByteAsAGlyphSoNoneActsOnTheTerminal) {
+    const std::string name("Evil\x1b]0;owned\x07\x1b[2J\r\n\x00\xb0", 22);
+    {
+        HostLocale locale("C.UTF-8");
+        StdoutCapture screen;
+        console_goto(24, 1);
+        console_put_text(name);
+        EXPECT_EQ(screen.text(), "\x1b[24;1HEvil←]0;owned•←[2J♪◙ ░");
+    }
+    {
+        HostLocale locale("C");
+        StdoutCapture screen;
+        console_goto(24, 1);
+        console_put_text(name);
+        EXPECT_EQ(screen.text(), "\x1b[24;1HEvil?]0;owned??[2J?? \xb0");
+    }
+}
+
+TEST(ConsoleSession, TurnsTheWrapOffForTheRunAndLeavesTheTerminalAsTheShellExpectsIt) {
+    HostLocale locale("C");
+    StdoutCapture screen;
+    {
+        ConsoleSession session;
+        console_set_attribute(0x1E);
+        console_write("\x1b[?25l");
+    }
+    EXPECT_EQ(screen.text(), "\x1b[?7l\x1b[0;1;33;44m\x1b[?25l\x1b[0m\x1b[?25h\x1b[?7h");
+}

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <set>
+#include <utility>
 #include <string>
 
 namespace {
@@ -42,8 +43,14 @@ TEST(Cp437ToUtf8, ShowsTheControlCodesAsTheirGlyphs) {
     }
 }
 
+TEST(Cp437ToUtf8, ShowsCharacterZeroAsABlank) {
+    EXPECT_EQ(cp437_to_utf8(std::string("a\0b", 3)), "a b");
+    EXPECT_EQ(cp437_glyphs_to_utf8(std::string("a\0b", 3)), "a b");
+    EXPECT_EQ(cp437_glyphs_as_bytes(std::string("a\0b", 3)), "a b");
+}
+
 TEST(Cp437ToUtf8, PassesTheScreenControlsAsciiAndEscapeSequences) {
-    for (int byte : {0, 7, 8, 9, 10, 13, 27}) {
+    for (int byte : {7, 8, 9, 10, 13, 27}) {
         EXPECT_EQ(cp437_to_utf8(byte_text(byte)), byte_text(byte)) << "byte " << byte;
     }
     std::string ascii;
@@ -60,14 +67,45 @@ TEST(Cp437ToUtf8, ShowsTheUpperHalfAsTheCLibraryConvertsCodePage437) {
     EXPECT_EQ(cp437_to_utf8(upper), expected);
 }
 
-TEST(Cp437ToUtf8, GivesEveryByteItsOwnCharacter) {
+TEST(Cp437ToUtf8, GivesEveryByteButZeroItsOwnCharacter) {
     std::set<std::string> seen;
-    for (int byte = 0; byte < 256; ++byte) seen.insert(cp437_to_utf8(byte_text(byte)));
-    EXPECT_EQ(seen.size(), 256u);
+    for (int byte = 1; byte < 256; ++byte) seen.insert(cp437_to_utf8(byte_text(byte)));
+    EXPECT_EQ(seen.size(), 255u);
     EXPECT_EQ(cp437_to_utf8("\x7f"), "⌂");
     EXPECT_EQ(cp437_to_utf8("\xff"), "\u00a0");
 }
 
 TEST(Cp437ToUtf8, TranslatesAMixedLineInOrder) {
     EXPECT_EQ(cp437_to_utf8("\xc9\xcd\xbb \x10 Hello\x07 \xb0\xb1\xb2\xdb\r\n"), "╔═╗ ► Hello\x07 ░▒▓█\r\n");
+}
+
+// Text the PC wrote into its screen memory: every byte is a cell, the control codes too.
+TEST(Cp437Glyphs, ShowEveryByteAsAGlyphAndNoneReachesTheTerminalAsAControl) {
+    const std::pair<int, const char*> screen_controls[] = {
+        {7, "•"}, {8, "◘"}, {9, "○"}, {10, "◙"}, {13, "♪"}, {27, "←"}};
+    for (auto [byte, glyph] : screen_controls) {
+        EXPECT_EQ(cp437_glyphs_to_utf8(byte_text(byte)), glyph) << "byte " << byte;
+    }
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+    std::string shown = cp437_glyphs_to_utf8(every);
+    std::set<std::string> seen;
+    for (int byte = 1; byte < 256; ++byte) seen.insert(cp437_glyphs_to_utf8(byte_text(byte)));
+    EXPECT_EQ(seen.size(), 255u) << "a glyph of its own for each byte but 0";
+    for (unsigned char c : shown) EXPECT_TRUE(c >= 32 && c != 127) << "control byte " << int{c};
+    // Beyond the six screen controls, the glyphs are the ones of the mirrored text.
+    EXPECT_EQ(cp437_glyphs_to_utf8("\x10 \xb0\xdb \x7f"), cp437_to_utf8("\x10 \xb0\xdb \x7f"));
+    EXPECT_EQ(cp437_glyphs_to_utf8("Evil\x1b]0;owned\x07\x1b[2J"), "Evil←]0;owned•←[2J");
+}
+
+TEST(Cp437Glyphs, KeepTheBytesForACodePage437TerminalButMakeEveryControlHarmless) {
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+    std::string shown = cp437_glyphs_as_bytes(every);
+    ASSERT_EQ(shown.size(), 256u);
+    EXPECT_EQ(shown[0], ' ');
+    for (int byte = 1; byte < 32; ++byte) EXPECT_EQ(shown[byte], '?') << "byte " << byte;
+    EXPECT_EQ(shown[127], '?');
+    EXPECT_EQ(shown.substr(32, 95), every.substr(32, 95));
+    EXPECT_EQ(shown.substr(128), every.substr(128));
 }

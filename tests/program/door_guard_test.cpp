@@ -1,7 +1,9 @@
 #include "program/door_guard.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -72,7 +74,7 @@ const Thrown every_kind[] = {
     {"no exception", [] {}, ""},
 };
 
-TEST_F(DoorTerminals, EveryWayOutRestoresTheKeyboardAndClosesTheLineOnce) {
+TEST_F(DoorTerminals, EveryWayOutRestoresTheTerminalAndClosesTheLineOnce) {
     for (const Thrown& kind : every_kind) {
         SCOPED_TRACE(kind.what);
         int caller = -1;
@@ -82,6 +84,10 @@ TEST_F(DoorTerminals, EveryWayOutRestoresTheKeyboardAndClosesTheLineOnce) {
             during = keyboard_modes();
             ASSERT_TRUE(line_open(0, 2400));
             caller = accept(listener, nullptr, nullptr);
+            // Keys the operator types that the door never reads.
+            ASSERT_EQ(write(keyboard_master, "dir\r", 4), 4);
+            pollfd typed{keyboard_slave, POLLIN, 0};
+            ASSERT_EQ(poll(&typed, 1, 1000), 1) << "the keys reached the keyboard";
             kind.body();
         });
         EXPECT_EQ(code, 0);
@@ -92,11 +98,14 @@ TEST_F(DoorTerminals, EveryWayOutRestoresTheKeyboardAndClosesTheLineOnce) {
         char byte = 0;
         EXPECT_EQ(recv(caller, &byte, 1, MSG_DONTWAIT), 0) << "the caller sees the line closed";
         close(caller);
-        if (kind.message.empty()) {
-            EXPECT_EQ(screen.text(), "");
-        } else {
-            EXPECT_EQ(screen.text(), "\nFILEWARDEN stopped: " + kind.message + "\n");
-        }
+        int typed_unread = -1;
+        ASSERT_EQ(ioctl(keyboard_slave, FIONREAD, &typed_unread), 0);
+        EXPECT_EQ(typed_unread, 0) << "keys left for the shell to run";
+        // The terminal's wrap is off for the run; at its end come the default attributes, a
+        // visible cursor and the wrap.
+        std::string shown =
+            kind.message.empty() ? "" : "\nFILEWARDEN stopped: " + kind.message + "\n";
+        EXPECT_EQ(screen.text(), "\x1b[?7l" + shown + "\x1b[0m\x1b[?25h\x1b[?7h");
     }
 }
 

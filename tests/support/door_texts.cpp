@@ -22,10 +22,16 @@ std::string status_lines_bytes(std::string_view name, unsigned level, int baud, 
     std::string bytes(status_attribute);
     bytes += "\x1b[23;1H";
     bytes += " [ F1 ] Back to BBS     [ F2 ] That's it for today    [ F3 ] It's over for you..";
-    char line[128];
+    char line[512];
     std::snprintf(line, sizeof line, " Name: %-34s- Level: %-5u - Bd: %4d- Time: %-5d ",
                   std::string(name).c_str(), level, baud, time_left);
-    bytes += line;
+    std::string_view rest = line;
+    bytes += "\x1b[24;1H";
+    bytes += rest.substr(0, 80);
+    if (rest.size() > 80) {
+        bytes += "\x1b[25;1H";
+        bytes += rest.substr(80, 80);
+    }
     bytes += normal_attribute;
     return bytes;
 }
@@ -43,7 +49,10 @@ std::string closing_line_fault(std::string_view bytes, ScreenBytes kind) {
         if (static_cast<unsigned char>(c) < 32) return "has a control byte in its sign-off";
     }
     std::string_view end = bytes.substr(at + mark.size());
-    if (!end.empty() && end != "\n" && end != "\r\n") return "goes on after the mark";
+    if (!end.ends_with(console_end_bytes))
+        return "does not leave the default attributes, a visible cursor and the wrap on";
+    end.remove_suffix(console_end_bytes.size());
+    if (end != "\n" && end != "\r\n") return "goes on after the mark";
     return "";
 }
 

@@ -7,14 +7,17 @@
 
 #include "tests/support/screen.h"
 
-constexpr std::string_view console_clear_bytes =
-    "\x1b[2J\x1b[H";  // the first bytes on the local screen
+constexpr std::string_view console_start_bytes =
+    "\x1b[?7l\x1b[2J\x1b[H";  // the first bytes on the local screen: wrap off, then the clear
+constexpr std::string_view console_end_bytes =
+    "\x1b[0m\x1b[?25h\x1b[?7h";  // the last ones: default attributes, visible cursor, wrap on
 constexpr std::string_view exit_clear_bytes =
     "\x1b[0m\x1b[2J";  // both screens cleared before the closing line
 constexpr std::string_view any_key_prompt = "Press ANY KEY to continue";
 constexpr std::string_view prompt_cleared = "\x1b[5H\x1b[K";  // a wait for a key has ended
 
-// The operator's two status lines as written to the console, attributes and all.
+// The operator's two status lines as written to the console, attributes and all; a name line
+// longer than 80 characters goes on at row 25.
 std::string status_lines_bytes(std::string_view name, unsigned level, int baud, int time_left);
 
 // Empty when bytes are the closing line (from the cursor's move to row 1 on), else what is wrong.

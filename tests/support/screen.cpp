@@ -37,6 +37,20 @@ int colour_index(const VTermColor& colour, bool is_default) {
     return colour.indexed.idx;
 }
 
+// What the emulator reports besides the cells.
+int record_property(VTermProp prop, VTermValue* value, void* user) {
+    auto* screen = static_cast<Screen*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) screen->cursor_visible = value->boolean != 0;
+    if (prop == VTERM_PROP_TITLE && value->string != nullptr) screen->title = value->string;
+    return 1;
+}
+
+// Counts a line that scrolled off the top.
+int record_scroll(int, const VTermScreenCell*, void* user) {
+    ++static_cast<Screen*>(user)->rows_scrolled;
+    return 1;
+}
+
 // Frees the emulator at the end of a render.
 struct VTermFree {
     void operator()(VTerm* terminal) const { vterm_free(terminal); }
@@ -44,21 +58,28 @@ struct VTermFree {
 
 }  // namespace
 
-// Feeds the bytes to a fresh 80 by 25 emulator and copies its cells out.
-Screen render_screen(std::string_view bytes, ScreenBytes kind) {
-    std::unique_ptr<VTerm, VTermFree> terminal(vterm_new(screen_rows, screen_columns));
+// Feeds the bytes to a fresh emulator and copies its cells out.
+Screen render_screen(std::string_view bytes, ScreenBytes kind, int rows, int columns) {
+    Screen screen;
+    screen.rows = rows;
+    screen.columns = columns;
+    std::unique_ptr<VTerm, VTermFree> terminal(vterm_new(rows, columns));
     vterm_set_utf8(terminal.get(), 1);
     VTermScreen* vscreen = vterm_obtain_screen(terminal.get());
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = record_property;
+    callbacks.sb_pushline = record_scroll;
+    vterm_screen_set_callbacks(vscreen, &callbacks, &screen);
     vterm_screen_enable_altscreen(vscreen, 1);
     vterm_screen_reset(vscreen, 1);
 
     std::string text = kind == ScreenBytes::cp437 ? cp437_to_utf8(bytes) : std::string(bytes);
     vterm_input_write(terminal.get(), text.data(), text.size());
 
-    Screen screen;
-    screen.cells.assign(screen_rows, std::vector<ScreenCell>(screen_columns));
-    for (int row = 0; row < screen_rows; ++row) {
-        for (int column = 0; column < screen_columns; ++column) {
+    screen.cells.assign(static_cast<std::size_t>(rows),
+                        std::vector<ScreenCell>(static_cast<std::size_t>(columns)));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
             VTermScreenCell vcell{};
             vterm_screen_get_cell(vscreen, VTermPos{row, column}, &vcell);
             ScreenCell& cell = screen.cells[row][column];
@@ -73,8 +94,18 @@ Screen render_screen(std::string_view bytes, ScreenBytes kind) {
             cell.blink = vcell.attrs.blink != 0;
         }
     }
+    VTermState* state = vterm_obtain_state(terminal.get());
+    VTermValue value{};
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    screen.pen.foreground = colour_index(value.color, VTERM_COLOR_IS_DEFAULT_FG(&value.color));
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    screen.pen.background = colour_index(value.color, VTERM_COLOR_IS_DEFAULT_BG(&value.color));
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    screen.pen.bold = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+    screen.pen.blink = value.boolean != 0;
     VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal.get()), &cursor);
+    vterm_state_get_cursorpos(state, &cursor);
     screen.cursor_row = cursor.row + 1;
     screen.cursor_column = cursor.col + 1;
     return screen;
@@ -82,7 +113,7 @@ Screen render_screen(std::string_view bytes, ScreenBytes kind) {
 
 // One cell, counted from 1.
 const ScreenCell& cell_at(const Screen& screen, int row, int column) {
-    assert(row >= 1 && row <= screen_rows && column >= 1 && column <= screen_columns);
+    assert(row >= 1 && row <= screen.rows && column >= 1 && column <= screen.columns);
     return screen.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
@@ -94,14 +125,14 @@ std::string cell_text(const Screen& screen, int row, int column) {
 // The characters of a run of cells on one row.
 std::string text_at(const Screen& screen, int row, int column, int length) {
     std::string text;
-    for (int c = column; c < column + length && c <= screen_columns; ++c)
+    for (int c = column; c < column + length && c <= screen.columns; ++c)
         text += cell_text(screen, row, c);
     return text;
 }
 
 // A whole row without its trailing blanks.
 std::string row_text(const Screen& screen, int row) {
-    std::string text = text_at(screen, row, 1, screen_columns);
+    std::string text = text_at(screen, row, 1, screen.columns);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
@@ -109,10 +140,10 @@ std::string row_text(const Screen& screen, int row) {
 // Every row, numbered, for failure messages.
 std::string screen_dump(const Screen& screen) {
     std::string dump;
-    for (int row = 1; row <= screen_rows; ++row) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%2d|", row);
-        dump += number + row_text(screen, row) + "\n";
+    for (int row = 1; row <= screen.rows; ++row) {
+        std::string number = std::to_string(row);
+        if (number.size() < 2) number.insert(0, 1, ' ');
+        dump += number + "|" + row_text(screen, row) + "\n";
     }
     return dump;
 }

@@ -24,13 +24,21 @@ struct ScreenCell {
 };
 
 struct Screen {
+    int rows = screen_rows;
+    int columns = screen_columns;
     std::vector<std::vector<ScreenCell>> cells;  // [row - 1][column - 1]
     int cursor_row = 1;
     int cursor_column = 1;
+    bool cursor_visible = true;
+    ScreenCell pen;         // the attributes the next character would be written in
+    int rows_scrolled = 0;  // lines pushed off the top of the normal screen
+    std::string title;      // the window title last set, empty when none was
 };
 
-// The screen after the bytes, from a cleared terminal; the alternate screen is honoured.
-Screen render_screen(std::string_view bytes, ScreenBytes kind);
+// The screen after the bytes, from a cleared terminal of rows by columns (80 by 25 unless
+// given); the alternate screen is honoured.
+Screen render_screen(std::string_view bytes, ScreenBytes kind, int rows = screen_rows,
+                     int columns = screen_columns);
 
 // The row, trailing blanks dropped.
 std::string row_text(const Screen& screen, int row);
