@@ -116,7 +116,8 @@ TEST_P(BadFile, EndsWithItsMessageOrRunsTheCallAndLeavesTheBoardAsItWas) {
     if (tested.message.empty()) {
         EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
     } else {
-        EXPECT_TRUE(local.ends_with(tested.message)) << printable(local);
+        EXPECT_TRUE(local.ends_with(tested.message + std::string(console_end_bytes)))
+            << printable(local);
     }
     std::map<fs::path, Bytes> after = board_snapshot(board.path);
     for (const auto& [place, bytes] : before) {

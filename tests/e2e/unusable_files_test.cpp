@@ -77,7 +77,7 @@ TEST_P(UnusableFile, IsAFileThatCannotBeOpenedAndNeverHoldsTheDoor) {
     std::string local = local_bytes(run);
     if (tested.outcome == Outcome::unable_to_read) {
         std::string message = "\nUnable to read " + file.filename().string() + "\n\n";
-        EXPECT_TRUE(local.ends_with(message)) << printable(local);
+        EXPECT_TRUE(local.ends_with(message + std::string(console_end_bytes))) << printable(local);
     } else {
         EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
     }
