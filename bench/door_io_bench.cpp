@@ -70,6 +70,8 @@ IdleFigures measure_idle_process(pid_t pid) {
     return {static_cast<double>(after.sleeps - before.sleeps) / seconds, after.cpu_ms - before.cpu_ms};
 }
 
+constexpr std::string_view protocol_prompt = "Transfert Protocol:";  // the file request's first wait
+
 // The arguments of the comparison, with or without a caller's line.
 std::vector<std::string> comparison_args(CallerLine line) {
     if (line == CallerLine::none) return {"T30", "S"};
@@ -77,12 +79,14 @@ std::vector<std::string> comparison_args(CallerLine line) {
 }
 
 // The door waiting at its first prompt, watched for the window.
-IdleFigures idle_door(CallerLine line) {
+IdleFigures idle_door(CallerLine line, std::vector<std::string> args = {},
+                      std::string_view prompt = any_key_prompt) {
+    if (args.empty()) args = comparison_args(line);
     TempDir board;
     write_board(board.path, typical_board());
     DoorRun run;
-    start_door(run, {.board = board.path, .args = comparison_args(line), .line = line});
-    if (!wait_for_local(run, any_key_prompt, 20s)) throw std::runtime_error("the door showed no prompt");
+    start_door(run, {.board = board.path, .args = args, .line = line});
+    if (!wait_for_local(run, prompt, 20s)) throw std::runtime_error("the door showed no prompt");
     std::this_thread::sleep_for(settle_time);
     return measure_idle_process(run.pid);
 }
@@ -162,9 +166,9 @@ const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
 }  // namespace
 
 int main() {
-    IdleFigures local_idle, line_idle, reference_idle;
+    IdleFigures local_idle, line_idle, request_idle, reference_idle;
     TraceFigures local_trace, line_trace, reference_trace;
-    std::string failures[6];
+    std::string failures[7];
     std::printf("Measuring the door at its first prompt for %lld s (about half a minute) ...\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
     std::vector<std::thread> measures;
@@ -174,6 +178,9 @@ int main() {
     measures.push_back(run_beside<TraceFigures>(local_trace, failures[3], [] { return traced_door(CallerLine::none); }));
     measures.push_back(run_beside<TraceFigures>(line_trace, failures[4], [] { return traced_door(CallerLine::pty); }));
     measures.push_back(run_beside<TraceFigures>(reference_trace, failures[5], traced_reference));
+    measures.push_back(run_beside<IdleFigures>(request_idle, failures[6], [] {
+        return idle_door(CallerLine::pty, {"B38400", "DC:\\DL", "FA1", "T30"}, protocol_prompt);
+    }));
     for (std::thread& measure : measures) measure.join();
     bool failed = false;
     for (const std::string& failure : failures) {
@@ -184,7 +191,7 @@ int main() {
     }
     if (failed) return 1;
 
-    std::printf("\nIdle wait, %lld s at the Press ANY KEY prompt of the comparison (S T30)\n",
+    std::printf("\nIdle wait, %lld s at a prompt: Press ANY KEY of the comparison (S T30), or the file request's\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
     std::printf("  %-34s %12s %10s %12s   %s\n", "", "wake-ups/s", "CPU ms", "syscalls/s", "goal: <= 1 wake-up/s, < 2 ms CPU");
     auto idle_row = [](const char* name, const IdleFigures& idle, const TraceFigures& trace, bool judged) {
@@ -194,6 +201,9 @@ int main() {
     };
     idle_row("local console only", local_idle, local_trace, true);
     idle_row("with a caller's line (pty, B38400)", line_idle, line_trace, true);
+    std::printf("  %-34s %12.2f %10.3f %12s   %s\n", "file request's prompt, with a line", request_idle.wakeups_per_second,
+                request_idle.cpu_ms, "-",
+                verdict(request_idle.wakeups_per_second <= wakeups_per_second_goal && request_idle.cpu_ms < idle_cpu_ms_goal));
     idle_row("sleep, nothing done", reference_idle, reference_trace, false);
 
     std::printf("\nSystem calls for the first screen (start to the first wait for a key, %d texts)\n",

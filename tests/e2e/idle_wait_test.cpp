@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
@@ -32,7 +36,19 @@ double written_at(const std::filesystem::path& path) {
 
 }  // namespace
 
-class IdleTimeoutMoment : public ::testing::TestWithParam<CallerLine> {};
+// A wait of the door, and the line it runs with.
+struct IdleCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string_view prompt;  // shown when the wait begins
+    CallerLine line;
+};
+
+void PrintTo(const IdleCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class IdleTimeoutMoment : public ::testing::TestWithParam<IdleCase> {};
 
 TEST_P(IdleTimeoutMoment, EndsTheCallAtTheStartOfTheFirstSecondPastTheTimeout) {
     TempDir board;
@@ -41,10 +57,10 @@ TEST_P(IdleTimeoutMoment, EndsTheCallAtTheStartOfTheFirstSecondPastTheTimeout) {
     write_board(board.path, files);
     age_file(board / "EXITINFO.BBS");
     DoorRun run;
-    std::vector<std::string> args{"T30", "S"};
-    if (GetParam() != CallerLine::none) args.insert(args.begin(), "B38400");
-    start_door(run, {.board = board.path, .args = args, .line = GetParam()});
-    ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
+    std::vector<std::string> args = GetParam().args;
+    if (GetParam().line != CallerLine::none) args.insert(args.begin(), "B38400");
+    start_door(run, {.board = board.path, .args = args, .line = GetParam().line});
+    ASSERT_TRUE(wait_for_local(run, GetParam().prompt)) << printable(local_bytes(run));
     double prompt_seen = now_seconds();
     ASSERT_EQ(wait_exit(run, 20s), 0);
     ASSERT_TRUE(written_since_aged(board / "EXITINFO.BBS"));
@@ -63,10 +79,15 @@ TEST_P(IdleTimeoutMoment, EndsTheCallAtTheStartOfTheFirstSecondPastTheTimeout) {
         << "not at the start of a second: " << into_second << " s past it";
 }
 
-INSTANTIATE_TEST_SUITE_P(IdleWait, IdleTimeoutMoment,
-                         ::testing::Values(CallerLine::none, CallerLine::pty, CallerLine::socket),
-                         [](const ::testing::TestParamInfo<CallerLine>& each) {
-                             return each.param == CallerLine::none  ? "LocalOnly"
-                                    : each.param == CallerLine::pty ? "PseudoTerminal"
-                                                                    : "UnixSocket";
-                         });
+const std::vector<std::string> comparison = {"T30", "S"};
+const std::vector<std::string> request = {"DC:\\DL", "FA1", "T30"};
+constexpr std::string_view protocol_prompt = "Transfert Protocol:";
+
+INSTANTIATE_TEST_SUITE_P(
+    IdleWait, IdleTimeoutMoment,
+    ::testing::Values(IdleCase{"AnyKeyLocalOnly", comparison, any_key_prompt, CallerLine::none},
+                      IdleCase{"AnyKeyPseudoTerminal", comparison, any_key_prompt, CallerLine::pty},
+                      IdleCase{"AnyKeyUnixSocket", comparison, any_key_prompt, CallerLine::socket},
+                      IdleCase{"RequestProtocolPseudoTerminal", request, protocol_prompt,
+                               CallerLine::pty}),
+    [](const ::testing::TestParamInfo<IdleCase>& each) { return each.param.name; });
