@@ -31,6 +31,9 @@ struct CleanStart {
         sigset_t every_signal;
         sigset_t no_signal;
         sigfillset(&every_signal);
+        // These two are always at their default; some systems refuse to be asked to set them.
+        sigdelset(&every_signal, SIGKILL);
+        sigdelset(&every_signal, SIGSTOP);
         sigemptyset(&no_signal);
         ready =
             posix_spawnattr_setsigdefault(&attributes, &every_signal) == 0 &&
