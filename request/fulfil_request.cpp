@@ -159,6 +159,7 @@ void fulfil_request(const FileRequest& request) {
     }
 }
 
+// The job: entry first, then the search, unless the caller typed too little.
 void run_file_request() {
     std::optional<FileRequest> request = begin_file_request();
     if (request) fulfil_request(*request);

@@ -12,6 +12,7 @@ bool ratio_passes(std::int16_t ratio, std::int32_t taken, std::int32_t divisor) 
 
 }  // namespace
 
+// The ratios divide by 1 where the caller has uploaded nothing.
 RequestTally start_tally() {
     RequestTally tally;
     tally.uploads_divisor = call.uploads == 0 ? 1 : call.uploads;

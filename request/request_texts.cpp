@@ -19,6 +19,7 @@ std::string formatted(const char* format, Args... args) {
 
 }  // namespace
 
+// The name and the caller right-aligned in their columns, then the date of the request.
 std::string request_log_line(std::string_view file_name, std::string_view user_name,
                              std::string_view date) {
     return formatted("%13s - %36s %s\n", std::string(file_name).c_str(),
@@ -34,6 +35,7 @@ std::string transfer_command(TransferProtocol protocol, std::string_view area_di
                      std::string(download_dir).c_str());
 }
 
+// Files 1 and 2 share row 8, 3 and 4 row 9, and so on to row 12.
 std::string listing_line(int n, std::string_view file_name, std::int32_t size_bytes) {
     int row = first_listing_row - 1 + (n + 1) / 2;
     const char* format =
@@ -41,6 +43,7 @@ std::string listing_line(int n, std::string_view file_name, std::int32_t size_by
     return formatted(format, row, n, std::string(file_name).c_str(), static_cast<long>(size_bytes));
 }
 
+// A run of spaces is one separator and gives no empty name.
 std::vector<std::string> request_names(std::string_view line) {
     std::vector<std::string> names;
     std::size_t at = 0;
