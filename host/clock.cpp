@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <cerrno>
-
 // The real-time clock in whole seconds since 1970 and milliseconds.
 Timestamp clock_now() {
     timespec now{};
@@ -12,12 +10,4 @@ Timestamp clock_now() {
     stamp.seconds = static_cast<std::int32_t>(now.tv_sec);
     stamp.millis = static_cast<std::uint16_t>(now.tv_nsec / 1'000'000);
     return stamp;
-}
-
-// Waits the whole number of seconds, going on after any signal until the time has passed.
-void pause_seconds(int seconds) {
-    if (seconds <= 0) return;
-    timespec remaining{seconds, 0};
-    while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
 }

@@ -1,5 +1,5 @@
-// The host's clock and pauses. clock.cpp holds the real ones; tests of the
-// logic around a pause may link their own in its place.
+// The host's clock and pauses. clock.cpp holds the real clock and pause.cpp the
+// real pauses; tests of the logic around a pause may link their own in their place.
 #pragma once
 
 #include <cstdint>

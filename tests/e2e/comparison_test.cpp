@@ -138,7 +138,8 @@ TEST(Comparison, WithoutAUserFileLeavesTheLabelsAndEndsThroughTheExitPath) {
     write_board(board.path, files);
     DoorRun run;
     auto started = std::chrono::steady_clock::now();
-    start_door(run, {.board = board.path, .args = {"T30", "S"}, .locale = "C.UTF-8"});
+    start_door(
+        run, {.board = board.path, .args = {"T30", "S"}, .locale = "C.UTF-8", .real_pauses = true});
     ASSERT_EQ(wait_exit(run), 0);
     auto took = std::chrono::steady_clock::now() - started;
 

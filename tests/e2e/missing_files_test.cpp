@@ -44,7 +44,8 @@ TEST_P(MissingFile, ShowsItsNameLocallyAndEndsWithoutTouchingTheCallersRecord) {
     start_door(run, {.board = board.path,
                      .args = {"B2400", "T30", "S"},
                      .line = CallerLine::pty,
-                     .console_onlcr = false});
+                     .console_onlcr = false,
+                     .real_pauses = true});
     ASSERT_EQ(wait_exit(run), 0);
     auto took = std::chrono::steady_clock::now() - started;
 

@@ -115,7 +115,8 @@ TEST_P(CarrierLoss, EndsTheCallThroughTheExitPathWhenTheCallerHangsUp) {
     age_file(board / "EXITINFO.BBS");
     DoorRun run;
     start_door(run, {.board = board.path, .args = {"B2400", "T30", "S"}, .line = GetParam()});
-    ASSERT_TRUE(wait_for_remote(run, any_key_prompt)) << printable(remote_bytes(run));
+    // Hung up in the middle of a text, the line would only switch the caller's copy off.
+    ASSERT_TRUE(wait_for_remote(run, any_key_prompt_sent)) << printable(remote_bytes(run));
     hang_up(run);
     ASSERT_EQ(wait_exit(run, 20s), 0) << "the door did not notice the caller was gone";
 

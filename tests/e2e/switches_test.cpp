@@ -130,7 +130,7 @@ TEST_P(EndsAtOnce, PausesAndShowsOnlyTheClosingLine) {
     write_board(board.path, typical_board());
     DoorRun run;
     auto started = std::chrono::steady_clock::now();
-    start_door(run, {.board = board.path, .args = GetParam().args});
+    start_door(run, {.board = board.path, .args = GetParam().args, .real_pauses = true});
     ASSERT_EQ(wait_exit(run), 0);
     auto took = std::chrono::steady_clock::now() - started;
 

@@ -21,7 +21,9 @@
 namespace {
 
 constexpr int poll_interval_ms = 50;
-constexpr auto quiet_after_exit = 150ms;  // no new byte for this long: the capture is complete
+// Longest wait for the end of both sides once the door has exited (a program the door started
+// may still hold one).
+constexpr auto end_of_output_timeout = 5s;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -85,28 +87,35 @@ void close_caller_side(DoorRun& run) {
     run.caller_gone = true;
 }
 
-// The reader thread: both captures, the accept of the door's connection, hang-ups.
+// The reader thread: both captures, the accept of the door's connection, hang-ups, and once
+// the door has exited, both sides read to their end.
 void read_loop(DoorRun& run) {
-    bool console_open = true;
-    bool line_readable = true;
     for (;;) {
         int line_fd = -1;
         int listen_fd = -1;
+        bool console_open = false;
+        bool line_open = false;
+        bool door_ended = false;
         {
             std::lock_guard lock(run.mutex);
             if (run.stop_reader) return;
             line_fd = run.line_master >= 0 ? run.line_master : run.caller_socket;
             listen_fd = run.listen_socket;
+            console_open = !run.console_ended;
+            line_open = !run.line_ended;
+            door_ended = run.door_ended;
         }
         std::vector<pollfd> fds;
         fds.push_back({run.wake_pipe[0], POLLIN, 0});
         if (console_open) fds.push_back({run.console_master, POLLIN, 0});
-        if (line_fd >= 0 && line_readable && run.options.caller_reads)
+        // A caller who does not read starts reading once the door has exited, to the line's end.
+        if (line_fd >= 0 && line_open && (run.options.caller_reads || door_ended))
             fds.push_back({line_fd, POLLIN, 0});
         if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), poll_interval_ms) < 0 && errno != EINTR) return;
 
         bool woken = false;
+        bool accepted_now = false;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
             if (p.fd == run.wake_pipe[0]) {
@@ -115,17 +124,30 @@ void read_loop(DoorRun& run) {
                 }
                 woken = true;
             } else if (p.fd == run.console_master) {
-                console_open = read_into(p.fd, run.local, run.mutex);
+                if (!read_into(p.fd, run.local, run.mutex)) {
+                    std::lock_guard lock(run.mutex);
+                    run.console_ended = true;
+                }
             } else if (p.fd == line_fd) {
-                line_readable = read_into(p.fd, run.remote, run.mutex);
+                if (!read_into(p.fd, run.remote, run.mutex)) {
+                    std::lock_guard lock(run.mutex);
+                    run.line_ended = true;
+                }
             } else if (p.fd == listen_fd) {
                 int accepted = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (accepted >= 0) {
                     std::lock_guard lock(run.mutex);
                     run.caller_socket = accepted;
                     close_fd(run.listen_socket);
+                    accepted_now = true;
                 }
             }
+        }
+        if (door_ended && line_fd < 0 && !accepted_now) {
+            // No line, a line the caller hung up, or a door that never connected: nothing more
+            // can come from the caller's side.
+            std::lock_guard lock(run.mutex);
+            run.line_ended = true;
         }
         if (woken) {
             bool hang_up_now = false;
@@ -206,19 +228,25 @@ int status_of(int wait_status) {
     return -1;
 }
 
-// Waits until neither capture has grown for a while: the door is gone, its last bytes are read.
-void wait_until_quiet(DoorRun& run) {
-    std::size_t seen = static_cast<std::size_t>(-1);
-    for (;;) {
-        std::size_t now;
-        {
-            std::lock_guard lock(run.mutex);
-            now = run.local.size() + run.remote.size();
+// Once the door has exited: closes the test's own hold on the console and the line, so that
+// the reader gets their end after the last byte the door wrote, and waits for both ends. The
+// console's descriptor is then the other side of its pseudo-terminal, which keeps giving the
+// console's mode.
+void read_to_end(DoorRun& run) {
+    {
+        std::lock_guard lock(run.mutex);
+        if (!run.door_ended) {
+            run.door_ended = true;
+            if (run.console_slave >= 0 &&
+                dup3(run.console_master, run.console_slave, O_CLOEXEC) < 0)
+                close_fd(run.console_slave);
+            close_fd(run.line_slave);
         }
-        if (now == seen) return;
-        seen = now;
-        std::this_thread::sleep_for(quiet_after_exit);
     }
+    wake_reader(run);
+    std::unique_lock lock(run.mutex);
+    run.changed.wait_for(lock, end_of_output_timeout,
+                         [&] { return run.console_ended && run.line_ended; });
 }
 
 }  // namespace
@@ -234,6 +262,8 @@ void PrintTo(CallerLine line, std::ostream* out) {
 // Sets up the terminals and the line, then starts the door as the session leader of its console.
 void start_door(DoorRun& run, DoorOptions options) {
     run.options = std::move(options);
+    if (run.options.program.empty())
+        run.options.program = run.options.real_pauses ? shipped_program : instant_pause_program;
     if (pipe2(run.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
     open_terminal(run.console_master, run.console_slave, run.options.console_rows,
                   run.options.console_columns);
@@ -355,27 +385,26 @@ bool wait_for_remote(DoorRun& run, std::string_view text, std::chrono::milliseco
     return wait_for(run, &DoorRun::remote, text, timeout, times);
 }
 
-// Waits for the door to end, killing it at the deadline, then for its last output.
+// Waits for the door to end, killing it at the deadline, then reads its output to the end.
 std::optional<int> wait_exit(DoorRun& run, std::chrono::milliseconds timeout) {
-    if (run.status) return run.status;
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
+    bool killed = false;
+    while (!run.status) {
         int wait_status = 0;
         pid_t ended = waitpid(run.pid, &wait_status, WNOHANG);
         if (ended == run.pid) {
             run.status = status_of(wait_status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        } else if (std::chrono::steady_clock::now() >= deadline) {
             kill(run.pid, SIGKILL);
             waitpid(run.pid, &wait_status, 0);
             run.status = status_of(wait_status);
-            wait_until_quiet(run);
-            return std::nullopt;
+            killed = true;
+        } else {
+            std::this_thread::sleep_for(10ms);
         }
-        std::this_thread::sleep_for(10ms);
     }
-    wait_until_quiet(run);
+    read_to_end(run);
+    if (killed) return std::nullopt;
     return run.status;
 }
 

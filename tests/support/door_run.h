@@ -44,19 +44,29 @@ struct DoorOptions {
     bool caller_reads = true;  // false: the caller never reads the line, as a stalled peer
     std::vector<int> ignored_signals = {};  // ignored when the door starts, as a BBS may leave them
     std::optional<std::uint64_t> file_size_limit = std::nullopt;  // bytes; RLIMIT_FSIZE of the door
-    std::filesystem::path program = FILEWARDEN_PROGRAM;
+    // The program to run; empty: the shipped door when real_pauses is set, else its test build,
+    // which keeps the real clock but whose pauses return at once.
+    std::filesystem::path program{};
+    bool real_pauses = false;  // for the tests that measure a pause
 };
+
+inline constexpr std::string_view shipped_program = FILEWARDEN_PROGRAM;
+inline constexpr std::string_view instant_pause_program = FILEWARDEN_INSTANT_PAUSE_PROGRAM;
 
 // One run of the door; the destructor kills a child still running and releases everything.
 struct DoorRun {
     DoorOptions options;
     pid_t pid = -1;
     int console_master = -1;  // the local console: keys in, the operator's screen out
-    int console_slave = -1;   // held open so the screen's last bytes stay readable after the exit
-    int line_master = -1;     // the caller's side of a pty line
-    int line_slave = -1;      // held open so the line exists before the door opens it
-    int listen_socket = -1;   // the listening COM socket
-    int caller_socket = -1;   // the accepted connection of the door
+    // The console's terminal, held open while the door runs; once the door has ended, the
+    // console's own side is closed so that its last bytes are read to their end, and this
+    // descriptor stands for the pseudo-terminal's other side, which still gives the console's
+    // mode (tcgetattr) as the door left it.
+    int console_slave = -1;
+    int line_master = -1;    // the caller's side of a pty line
+    int line_slave = -1;     // held open so the line exists before the door opens it, until its end
+    int listen_socket = -1;  // the listening COM socket
+    int caller_socket = -1;  // the accepted connection of the door
     int wake_pipe[2] = {-1, -1};  // wakes the reader to hang up or stop
     std::optional<int> status;    // exit code, 128 + signal number when killed by one
 
@@ -67,6 +77,9 @@ struct DoorRun {
     bool hang_up_requested = false;
     bool caller_gone = false;  // the caller's side is closed
     bool stop_reader = false;
+    bool door_ended = false;     // the door has exited: the reader reads both sides to their end
+    bool console_ended = false;  // the console gave its end: every byte of the door is read
+    bool line_ended = false;     // the caller's side gave its end, or there is none
     std::thread reader;
 
     DoorRun() = default;
@@ -92,8 +105,8 @@ bool wait_for_local(DoorRun& run, std::string_view text, std::chrono::millisecon
 bool wait_for_remote(DoorRun& run, std::string_view text, std::chrono::milliseconds timeout = 10s,
                      int times = 1);
 
-// The door's exit code (128 + signal when killed by one) once it ended and its output is read;
-// nullopt when it did not end in time, in which case it is killed.
+// The door's exit code (128 + signal when killed by one) once it ended and its output is read
+// to its end; nullopt when it did not end in time, in which case it is killed.
 std::optional<int> wait_exit(DoorRun& run, std::chrono::milliseconds timeout = 20s);
 
 bool still_running(DoorRun& run);  // true while the door has not ended; never waits

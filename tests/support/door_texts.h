@@ -14,6 +14,8 @@ constexpr std::string_view console_end_bytes =
 constexpr std::string_view exit_clear_bytes =
     "\x1b[0m\x1b[2J";  // both screens cleared before the closing line
 constexpr std::string_view any_key_prompt = "Press ANY KEY to continue";
+// The prompt to its last byte, the colour reset: once it is through, the door only waits.
+constexpr std::string_view any_key_prompt_sent = "Press ANY KEY to continue \x1b[0m";
 constexpr std::string_view prompt_cleared = "\x1b[5H\x1b[K";  // a wait for a key has ended
 
 // The operator's two status lines as written to the console, attributes and all; a name line

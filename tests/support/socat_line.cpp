@@ -88,7 +88,7 @@ std::string start_socat_line(SocatLine& line, const std::filesystem::path& link)
     if (line.port == 0) return "no free TCP port";
     std::vector<std::string> words{
         "socat", "TCP-LISTEN:" + std::to_string(line.port) + ",bind=127.0.0.1,reuseaddr",
-        "PTY,link=" + link.string() + ",raw,echo=0"};
+        "PTY,link=" + link.string() + ",raw,echo=0,wait-slave,pty-interval=0.05"};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

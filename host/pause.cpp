@@ -1,0 +1,13 @@
+#include <time.h>
+
+#include <cerrno>
+
+#include "host/clock.h"
+
+// Waits the whole number of seconds, going on after any signal until the time has passed.
+void pause_seconds(int seconds) {
+    if (seconds <= 0) return;
+    timespec remaining{seconds, 0};
+    while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
