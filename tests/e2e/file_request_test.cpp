@@ -394,7 +394,10 @@ TEST(FileRequest, TheOperatorsKeyBetweenNamesCutsTheRequestShortAndNothingIsCopi
     write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
     Bytes before = read_file(board / "EXITINFO.BBS");
     DoorRun run;
-    start_door(run, {.board = board.path, .args = both_flags, .line = CallerLine::pty});
+    // The key comes during the real pause after the notice.
+    start_door(
+        run,
+        {.board = board.path, .args = both_flags, .line = CallerLine::pty, .real_pauses = true});
     type_request(run, "2", "NONE.ZIP ONE.ZIP\r");
     ASSERT_TRUE(wait_for_remote(run, "Fichier: NONE.ZIP")) << printable(remote_bytes(run));
     send_local(run, "\x1bOP");  // F1: back to the BBS
