@@ -118,7 +118,8 @@ TEST(LocalScreen, DropsKeysTypedDuringTheClosingPause) {
     TempDir board;
     write_board(board.path, typical_board());
     DoorRun run;
-    start_door(run, {.board = board.path, .args = {"T30", "S"}});
+    // The keys come during the real closing pause.
+    start_door(run, {.board = board.path, .args = {"T30", "S"}, .real_pauses = true});
     ASSERT_TRUE(wait_for_local(run, any_key_prompt)) << printable(local_bytes(run));
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
     std::this_thread::sleep_for(500ms);

@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int poll_interval_ms = 50;
+// Written to the console's terminal once the door has exited: it comes through after the door's
+// last byte, so the capture is complete when it arrives (it is not kept in the capture).
+constexpr std::string_view console_end_marker = "[the test harness: end of the console]";
 // Longest wait for the end of both sides once the door has exited (a program the door started
 // may still hold one).
 constexpr auto end_of_output_timeout = 5s;
@@ -124,10 +127,13 @@ void read_loop(DoorRun& run) {
                 }
                 woken = true;
             } else if (p.fd == run.console_master) {
-                if (!read_into(p.fd, run.local, run.mutex)) {
-                    std::lock_guard lock(run.mutex);
+                bool open = read_into(p.fd, run.local, run.mutex);
+                std::lock_guard lock(run.mutex);
+                if (run.door_ended && run.local.ends_with(console_end_marker)) {
+                    run.local.resize(run.local.size() - console_end_marker.size());
                     run.console_ended = true;
                 }
+                if (!open) run.console_ended = true;
             } else if (p.fd == line_fd) {
                 if (!read_into(p.fd, run.remote, run.mutex)) {
                     std::lock_guard lock(run.mutex);
@@ -228,22 +234,28 @@ int status_of(int wait_status) {
     return -1;
 }
 
-// Once the door has exited: closes the test's own hold on the console and the line, so that
-// the reader gets their end after the last byte the door wrote, and waits for both ends. The
-// console's descriptor is then the other side of its pseudo-terminal, which keeps giving the
-// console's mode.
+// Once the door has exited: marks the end of the console (the test keeps its terminal open, so
+// it gives no end of its own) and closes the test's hold on a pty line, so that the reader gets
+// both ends after the last byte the door wrote; waits for both.
 void read_to_end(DoorRun& run) {
+    bool first = false;
     {
         std::lock_guard lock(run.mutex);
         if (!run.door_ended) {
             run.door_ended = true;
-            if (run.console_slave >= 0 &&
-                dup3(run.console_master, run.console_slave, O_CLOEXEC) < 0)
-                close_fd(run.console_slave);
+            first = true;
             close_fd(run.line_slave);
         }
     }
     wake_reader(run);
+    if (first) {
+        if (run.console_slave >= 0) {
+            write_all(run.console_slave, console_end_marker);
+        } else {
+            std::lock_guard lock(run.mutex);
+            run.console_ended = true;
+        }
+    }
     std::unique_lock lock(run.mutex);
     run.changed.wait_for(lock, end_of_output_timeout,
                          [&] { return run.console_ended && run.line_ended; });

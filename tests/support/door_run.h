@@ -39,7 +39,7 @@ struct DoorOptions {
     int given_line = -1;
     // The console turns "\n" into CR LF, as a terminal's default output does.
     bool console_onlcr = true;
-    int console_rows = 25;     // the console's size in cells, as the operator's terminal reports it
+    int console_rows = 25;  // the console's size in cells, as the operator's terminal reports it
     int console_columns = 80;
     bool caller_reads = true;  // false: the caller never reads the line, as a stalled peer
     std::vector<int> ignored_signals = {};  // ignored when the door starts, as a BBS may leave them
@@ -58,12 +58,8 @@ struct DoorRun {
     DoorOptions options;
     pid_t pid = -1;
     int console_master = -1;  // the local console: keys in, the operator's screen out
-    // The console's terminal, held open while the door runs; once the door has ended, the
-    // console's own side is closed so that its last bytes are read to their end, and this
-    // descriptor stands for the pseudo-terminal's other side, which still gives the console's
-    // mode (tcgetattr) as the door left it.
-    int console_slave = -1;
-    int line_master = -1;    // the caller's side of a pty line
+    int console_slave = -1;   // the console's terminal as the door had it; held open to the end
+    int line_master = -1;     // the caller's side of a pty line
     int line_slave = -1;     // held open so the line exists before the door opens it, until its end
     int listen_socket = -1;  // the listening COM socket
     int caller_socket = -1;  // the accepted connection of the door
