@@ -107,11 +107,12 @@ TEST(UploadJob, StillRefusesADamagedArchiveWhenStartedWithChildSignalsIgnored) {
     put_wrappers_on_path();
     TempDir board;
     make_sample_board(board.path);
-    // The program that starts the door ignores SIGCHLD, which its children inherit.
+    // The program that starts the door ignores SIGCHLD, which its children inherit; the door is
+    // its test build, whose pauses return at once.
     const fs::path starter = board / "ignoring-sigchld";
     {
         std::ofstream script(starter);
-        script << "#!/bin/bash\ntrap '' CHLD\nexec '" << FILEWARDEN_PROGRAM << "' \"$@\"\n";
+        script << "#!/bin/bash\ntrap '' CHLD\nexec '" << instant_pause_program << "' \"$@\"\n";
     }
     fs::permissions(starter, fs::perms::owner_all);
     DoorRun run;
