@@ -315,31 +315,41 @@ INSTANTIATE_TEST_SUITE_P(LastCallFile, NoLastCall, ::testing::Values(0, 79),
                                                     : "Only" + std::to_string(each.param) + "Bytes";
                          });
 
+// A board whose first upload of the call, SLOW.ZIP, is tested by an archiver on PATH that says
+// when it has started, takes a second and finds the archive damaged; PATH is put back at the end.
+struct SlowArchiveBoard : AfterCallBoard {
+    fs::path started = board / "archiver-started";
+    std::string path = std::getenv("PATH");
+
+    SlowArchiveBoard() {
+        log = {"> 19 Dec 05:46:30 Upload [Zmodem] C:\\FILES\\UPLOADS\\SLOW.ZIP", bad_line};
+        write();
+        write_file(uploads / "SLOW.ZIP", std::string(bad_bytes, 'z'));
+        const fs::path archivers = board / "archivers";
+        fs::create_directories(archivers);
+        write_file(archivers / "pkunzip",
+                   "#!/bin/sh\ntouch '" + started.string() + "'\nsleep 1\nexit 1\n");
+        fs::permissions(archivers / "pkunzip", fs::perms::owner_all);
+        setenv("PATH", (archivers.string() + ":" + path).c_str(), 1);
+    }
+    ~SlowArchiveBoard() { setenv("PATH", path.c_str(), 1); }
+
+    // Starts the door and returns once the archiver is at work on SLOW.ZIP.
+    bool start_until_testing(DoorRun& run) {
+        start_door(run, {.board = board.path, .args = {"A"}, .console_onlcr = false});
+        for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(10ms);
+        return fs::exists(started);
+    }
+};
+
 // A termination signal while an upload is being checked: the scan finishes that upload and
 // stops, and what the refusals so far corrected still goes into the caller's record.
 TEST(AfterCall, ASignalDuringTheScanStillWritesTheRecordBack) {
-    AfterCallBoard board;
-    board.log = {"> 19 Dec 05:46:30 Upload [Zmodem] C:\\FILES\\UPLOADS\\SLOW.ZIP", bad_line};
-    board.write();
-    write_file(board.uploads / "SLOW.ZIP", std::string(bad_bytes, 'z'));
-    // An archiver that says it has started, takes its time and finds the archive damaged.
-    const fs::path archivers = board.board / "archivers";
-    fs::create_directories(archivers);
-    const fs::path started = board.board / "archiver-started";
-    write_file(archivers / "pkunzip",
-               "#!/bin/sh\ntouch '" + started.string() + "'\nsleep 1\nexit 1\n");
-    fs::permissions(archivers / "pkunzip", fs::perms::owner_all);
-    const std::string path = std::getenv("PATH");
-    setenv("PATH", (archivers.string() + ":" + path).c_str(), 1);
-
+    SlowArchiveBoard board;
     DoorRun run;
-    start_door(run, {.board = board.board.path, .args = {"A"}, .console_onlcr = false});
-    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(started)) << printable(local_bytes(run));
+    ASSERT_TRUE(board.start_until_testing(run)) << printable(local_bytes(run));
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
-    const std::optional<int> status = wait_exit(run);
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(wait_exit(run), 0);
 
     const Bytes after = board.users();
     const std::size_t at = user_record_size;  // the caller's is the second record
@@ -349,4 +359,21 @@ TEST(AfterCall, ASignalDuringTheScanStillWritesTheRecordBack) {
     EXPECT_FALSE(fs::exists(board.uploads / "SLOW.ZIP"));
     EXPECT_TRUE(fs::exists(board.uploads / "BAD.EXE")) << "the scan went on after the signal";
     EXPECT_TRUE(read_text(board.board / "radupli.log").starts_with("SLOW.ZIP\tJohn Smithers"));
+}
+
+// The BBS cut the user file short while the uploads were checked, so the caller's record is no
+// longer there: nothing is written, the file is not extended, and the operator is told.
+TEST(AfterCall, AUserFileCutShortDuringTheScanIsNotWrittenNorExtended) {
+    SlowArchiveBoard board;
+    DoorRun run;
+    ASSERT_TRUE(board.start_until_testing(run)) << printable(local_bytes(run));
+    Bytes cut = board.users();
+    cut.resize(user_record_size + 100);  // the first record and a part of the caller's
+    write_file(users_bbs_path(board.board.path), cut);
+    ASSERT_EQ(wait_exit(run), 0);
+
+    EXPECT_EQ(board.users(), cut);
+    EXPECT_NE(local_bytes(run).find("\nUnable to write USERS.BBS\n"), std::string::npos)
+        << printable(local_bytes(run));
+    EXPECT_FALSE(fs::exists(board.uploads / "BAD.EXE")) << "the scan stopped early";
 }
