@@ -18,6 +18,9 @@ void console_goto(int row, int column);       // cursor to row and column, count
 // Writes text at the cursor of the last console_goto as the PC wrote its screen memory: every byte
 // a glyph, on at column 1 of the next row after column 80, nothing past row 25; waits until written.
 void console_put_text(std::string_view bytes);
+// Writes text from outside the door (a path, a system's error) at the cursor, every byte a glyph,
+// so no control code in it reaches the terminal; waits until written.
+void console_write_glyphs(std::string_view bytes);
 void console_clear();                         // clears the screen, cursor to the top left
 void console_save_screen();                   // switches to the alternate screen and clears it
 void console_restore_screen();                // back to the normal screen

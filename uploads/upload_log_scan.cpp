@@ -75,7 +75,6 @@ RefusalCode run_checks() {
 // The system log that cannot be read ends the door once the watermark has moved.
 [[noreturn]] void end_without_log() {
     console_write("\nUnable to read " + call.log_path + "\n\n");
-    close_port();
     console_write("\x1b[0m\x1b[2J");
     throw FatalEnd{};
 }
