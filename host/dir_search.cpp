@@ -111,7 +111,8 @@ const std::vector<DosEntry>* dos_entries_of(const std::string& directory) {
     kept.entries.clear();
     if (!read_dos_entries(directory, kept.entries)) return nullptr;
     // A directory that changed while it was read, or too recently to tell, is read again next time.
-    bool unchanged = stat(directory.c_str(), &status) == 0 && same_identity(identity_of(status), before);
+    bool unchanged =
+        stat(directory.c_str(), &status) == 0 && same_identity(identity_of(status), before);
     if (unchanged && !changed_too_recently(before, read_started)) {
         kept.directory = directory;
         kept.identity = before;
@@ -165,7 +166,8 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
     std::string wanted = fcb_name(name_pattern);
     std::vector<Candidate> candidates;
     for (const DosEntry& entry : *entries) {
-        if (fcb_matches(wanted, entry.fcb)) candidates.push_back({dos_upper(entry.name), entry.name});
+        if (fcb_matches(wanted, entry.fcb))
+            candidates.push_back({dos_upper(entry.name), entry.name});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;

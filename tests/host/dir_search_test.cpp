@@ -291,7 +291,9 @@ TEST(FindNext, StaysAtTheEndOnceEveryMatchIsGiven) {
 namespace {
 
 // Waits until a directory's last change lies far enough back for a search to keep its listing.
-void let_directory_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+void let_directory_settle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
 
 }  // namespace
 
@@ -312,7 +314,8 @@ TEST(FindFirst, SeesEveryChangeToADirectoryItSearchedBefore) {
     fs::remove(temp / "AREA" / "ONE.ZIP");
     EXPECT_EQ(names_of(search_all("AREA\\*.*")), (Names{"THREE.ZIP", "TWO.ZIP"}));
 
-    // A file that grew is found with its new size; a directory put in place of the area is searched anew.
+    // A file that grew is found with its new size; a directory put in place of the area is searched
+    // anew.
     fs::create_directory(temp / "NEW");
     write_file(temp / "NEW" / "OTHER.ZIP", "o");
     let_directory_settle();
