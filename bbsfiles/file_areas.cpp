@@ -37,10 +37,11 @@ void complete_directory(std::string& dir) {
 
 }  // namespace
 
-// FILES.RA is read as it stands on disk at every call; an unchanged file is served from the
-// copy kept of its 200 records.
+// FILES.RA is read as it stands on disk; an unchanged file is served from the copy kept of
+// its 200 records. A walk over the areas looks at the disk at its first record, so it sees
+// the file as it was when the walk began.
 int read_file_area(std::int16_t n) {
-    std::shared_ptr<const SnapshotBytes> bytes = file_snapshot(file_areas_name, kept_bytes);
+    std::shared_ptr<const SnapshotBytes> bytes = file_snapshot(file_areas_name, kept_bytes, n == 0);
     if (!bytes) end_on_unreadable_file(file_areas_name);
     std::size_t record = static_cast<std::size_t>(n) * file_area_record_bytes;
     call.area_dir.clear();
@@ -92,6 +93,10 @@ int find_next_file(DirSearch& search) {
     if (!find_next(search, found)) return 0;
     call.find_data = std::move(found);
     return 1;
+}
+
+void forget_kept_listing(std::string_view dos_dir) {
+    forget_directory_listing(dos_dir);
 }
 
 void forget_kept_listings() {

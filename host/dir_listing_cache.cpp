@@ -99,3 +99,7 @@ bool directory_may_match(std::string_view dos_pattern) {
 void forget_directory_listings() {
     listings().clear();
 }
+
+void forget_directory_listing(std::string_view dos_dir) {
+    listings().erase(dos_dir.empty() ? std::string(".") : host_path(dos_dir));
+}

@@ -9,3 +9,4 @@
 bool directory_may_match(std::string_view dos_pattern);
 
 void forget_directory_listings();  // drops every kept directory, so the next search reads it again
+void forget_directory_listing(std::string_view dos_dir);  // drops the kept listing of one directory

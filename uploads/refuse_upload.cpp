@@ -9,6 +9,7 @@
 #include "door/call_state.h"
 #include "door/remote_console.h"
 #include "host/clock.h"
+#include "host/dos_paths.h"
 #include "host/file_ops.h"
 #include "host/file_removal.h"
 #include "host/text_files.h"
@@ -85,7 +86,10 @@ void refuse_upload(RefusalCode code) {
     if (in_area == 1) {
         rewrite_file_list(list_path, file_name);
         if (present) delete_file(call.upload_path);
-        forget_kept_listings();
+        // The door changed both directories: their listings are read again at the next search.
+        const DosPathParts list_parts = split_dos_path(list_path);
+        forget_kept_listing(call.upload_dir);
+        forget_kept_listing(list_parts.drive + list_parts.directory);
     }
     remote_printf("\x1b[5H\x1b[K");
 }

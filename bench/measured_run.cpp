@@ -1,0 +1,58 @@
+#include "bench/measured_run.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    pid_t child = fork();
+    if (child == 0) {
+        int null_in = open("/dev/null", O_RDONLY);
+        // A file, not /dev/null: GNU grep stops at its first match when its output goes nowhere.
+        int null_out = open("/tmp/filewarden-bench-output", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(null_in, 0);
+        dup2(null_out, 1);
+        dup2(null_out, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    Usage usage;
+    rusage used{};
+    if (child < 0 || wait4(child, &usage.status, 0, &used) != child) return {};
+    usage.cpu_seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    usage.peak_kb = used.ru_maxrss;
+    return usage;
+}
+
+Usage least_cpu(const std::vector<Usage>& runs) {
+    return *std::min_element(runs.begin(), runs.end(), [](const Usage& a, const Usage& b) {
+        return a.cpu_seconds < b.cpu_seconds;
+    });
+}
+
+bool report_ratio(const char* what, double door_seconds, double reference_seconds, double goal) {
+    double ratio = reference_seconds > 0 ? door_seconds / reference_seconds : 0;
+    bool met = ratio <= goal;
+    std::printf("  %s\n", what);
+    std::printf("    door CPU time      %8.3f s\n", door_seconds);
+    std::printf("    reference CPU time %8.3f s\n", reference_seconds);
+    std::printf("    ratio              %8.2f    goal at most %.1f: %s\n", ratio, goal,
+                met ? "met" : "MISSED");
+    return met;
+}
+
+bool report_memory(long peak_kb, long goal_kb) {
+    bool met = peak_kb < goal_kb;
+    std::printf("    door peak memory   %8ld KB goal under %ld KB: %s\n", peak_kb, goal_kb,
+                met ? "met" : "MISSED");
+    return met;
+}

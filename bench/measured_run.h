@@ -1,0 +1,24 @@
+// A program run to its end in a directory, with the CPU time and the peak memory
+// it used, for the benchmarks that compare the door with a host tool.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct Usage {
+    double cpu_seconds = 0;  // user and system time, the program's waited-for children included
+    long peak_kb = 0;        // largest resident set
+    int status = -1;         // as wait4 gives it
+};
+
+// Runs args[0] (found along PATH) in dir, input from /dev/null, output into a scratch file; waits.
+Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// The run of the least CPU time among several.
+Usage least_cpu(const std::vector<Usage>& runs);
+
+// One line of a benchmark's report: what was measured, the door's and the reference's figure,
+// their ratio and the goal; true when the goal is met.
+bool report_ratio(const char* what, double door_seconds, double reference_seconds, double goal);
+bool report_memory(long peak_kb, long goal_kb);

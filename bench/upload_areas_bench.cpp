@@ -1,0 +1,163 @@
+// How much CPU time and memory the upload check spends on 20 uploads checked against 200
+// areas of 2,000 files each (5 of them found again in the last area, 3 with too short a
+// description, 12 accepted), against one find over the areas' tree. The board is written once
+// into the directory given (or bench-upload-areas-board beside the program) and kept; its
+// uploads are put back before every run.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/measured_run.h"
+#include "tools/board_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int area_count = 200;
+constexpr int files_per_area = 2000;
+constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
+constexpr double goal_cpu_ratio = 2.0;
+constexpr long goal_peak_kb = 8 * 1024;
+constexpr const char* extensions[] = {"ZIP", "LZH", "ARJ", "ARC"};
+constexpr const char* watermark_text = "Sat Dec 19 05:45:00 2026\r\n";
+
+struct BenchUpload {
+    std::string name;
+    bool short_description;
+};
+
+// Twenty uploads: NEWnn accepted, DUPnn also in the last area, SHORTn badly described.
+std::vector<BenchUpload> bench_uploads() {
+    std::vector<BenchUpload> uploads;
+    char name[16];
+    for (int i = 1; i <= 12; ++i) {
+        std::snprintf(name, sizeof name, "NEW%02d.TXT", i);
+        uploads.push_back({name, false});
+    }
+    for (int i = 1; i <= 5; ++i) {
+        std::snprintf(name, sizeof name, "DUP%02d.TXT", i);
+        uploads.push_back({name, false});
+    }
+    for (int i = 1; i <= 3; ++i) {
+        std::snprintf(name, sizeof name, "SHORT%d.TXT", i);
+        uploads.push_back({name, true});
+    }
+    return uploads;
+}
+
+// The directory of area n under the board's drive C:; area 0 takes the uploads.
+fs::path area_dir(const fs::path& board, int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%03d", n);
+    return board / "drive_c" / "FILES" / name;
+}
+
+// The areas, their files and lists, the caller and the system log.
+void write_board(const fs::path& board) {
+    if (fs::exists(board / "complete.stamp")) return;
+    std::printf("writing the board of %d areas of %d files into %s ...\n", area_count,
+                files_per_area, board.c_str());
+    fs::remove_all(board);
+    fs::create_directories(board / "drive_c" / "RA");
+    fs::create_directory_symlink("drive_c", board / "C:");
+    write_bytes(board / "CONFIG.RA", config_ra(BoardConfig{}));
+    write_bytes(board / "EXITINFO.BBS",
+                exitinfo(compared_user("Bench Caller", 50, 10, 60, 900, 5, 500, 1)));
+    std::vector<FileAreaFields> areas;
+    for (int n = 0; n < area_count; ++n) {
+        fs::path dir = area_dir(board, n);
+        fs::create_directories(dir);
+        std::string list;
+        for (int i = 0; i < files_per_area; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%03d%04d.%s", n, i, extensions[i % 4]);
+            write_text(dir / name, "x");
+            list += std::string(name) + "  a file of the benchmark's board\r\n";
+        }
+        if (n == area_count - 1) {
+            for (int i = 1; i <= 5; ++i) {
+                char name[16];
+                std::snprintf(name, sizeof name, "DUP%02d.ZIP", i);
+                write_text(dir / name, "x");
+            }
+        }
+        write_text(dir / "files.bbs", list);
+        char dos_dir[32];
+        std::snprintf(dos_dir, sizeof dos_dir, "C:\\FILES\\A%03d", n);
+        areas.push_back({dos_dir, "", 10});
+    }
+    write_bytes(board / "FILES.RA", files_ra(areas));
+    std::string log;
+    for (const BenchUpload& upload : bench_uploads()) {
+        log += "> 19 Dec 06:00:00 Upload [Zmodem] C:\\FILES\\A000\\" + upload.name + "\r\n";
+    }
+    write_text(board / "drive_c" / "RA" / "RA.LOG", log);
+    write_text(board / "complete.stamp", "");
+}
+
+// The uploads and the uploads area's list as they were before any check, and the watermark.
+void put_uploads_back(const fs::path& board) {
+    const fs::path dir = area_dir(board, 0);
+    std::ifstream original(dir / "files.bbs");
+    std::string list;
+    for (std::string line; std::getline(original, line);) {
+        if (line.rfind("F000", 0) == 0) list += line + "\n";
+    }
+    original.close();
+    for (const BenchUpload& upload : bench_uploads()) {
+        write_text(dir / upload.name, "an upload");
+        list +=
+            upload.name + (upload.short_description ? " Short\r\n" : "  well described upload\r\n");
+    }
+    write_text(dir / "files.bbs", list);
+    write_text(board / "RA-UDUP.DAT", std::string(watermark_text) + std::string(1, '\0'));
+    fs::remove(board / "newupl.log");
+    fs::remove(board / "radupli.log");
+}
+
+int lines_of(const fs::path& path) {
+    std::ifstream in(path);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path board =
+        argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-upload-areas-board";
+    board = fs::weakly_canonical(fs::absolute(board));
+    write_board(board);
+
+    const std::vector<std::string> find = {"find", "drive_c/FILES"};
+    run_measured(board, find);  // warms the caches for both sides
+    std::vector<Usage> find_runs, door_runs;
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < runs; ++i) {
+        find_runs.push_back(run_measured(board, find));
+        put_uploads_back(board);
+        // The uploads area was just written: let its stamps age as a board's would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        door_runs.push_back(run_measured(board, {FILEWARDEN_PROGRAM, "U"}));
+        accepted = lines_of(board / "newupl.log");
+        refused = lines_of(board / "radupli.log");
+    }
+    long peak_kb = 0;
+    for (const Usage& used : door_runs) peak_kb = std::max(peak_kb, used.peak_kb);
+    std::printf("Upload check of 20 uploads against %d areas of %d files (least of %d runs):\n",
+                area_count, files_per_area, runs);
+    bool ratio_met = report_ratio(
+        "the door's whole upload check against one find over the areas' tree",
+        least_cpu(door_runs).cpu_seconds, least_cpu(find_runs).cpu_seconds, goal_cpu_ratio);
+    bool memory_met = report_memory(peak_kb, goal_peak_kb);
+    bool outcome = accepted == 12 && refused == 8;
+    std::printf("    uploads            %8d accepted, %d refused: %s\n", accepted, refused,
+                outcome ? "as expected" : "WRONG");
+    return ratio_met && memory_met && outcome ? 0 : 1;
+}

@@ -1,0 +1,135 @@
+// How much CPU time and memory the upload check spends reading a system log of 2,000,000
+// lines (about 100 MB) whose watermark day begins 90% of the way in, with 50 uploads after
+// it, against grep -c -F ' Upload ' on the same file. The board is written once into the
+// directory given (or bench-upload-log-board beside the program) and kept for later runs.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/measured_run.h"
+#include "tools/board_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long log_lines = 2'000'000;
+constexpr long watermark_line = log_lines * 9 / 10;  // the first line of the watermark's day
+constexpr int upload_count = 50;
+constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
+constexpr double goal_cpu_ratio = 1.5;
+constexpr long goal_peak_kb = 8 * 1024;
+constexpr const char* watermark_text = "Sat Dec 19 05:45:00 2026\r\n";
+
+// A line of the log's first style on a day: 50 characters or so, like a board's.
+std::string log_line(const char* day, long n, bool upload) {
+    char line[128];
+    long seconds = n % 86400;
+    if (upload) {
+        std::snprintf(line, sizeof line,
+                      "> %s %02ld:%02ld:%02ld Upload [Zmodem] C:\\UP\\UP%03ld.TXT\r\n", day,
+                      seconds / 3600 % 24, seconds / 60 % 60, seconds % 60, n % 1000);
+    } else {
+        std::snprintf(line, sizeof line,
+                      "> %s %02ld:%02ld:%02ld Caller %05ld read message area %ld\r\n", day,
+                      seconds / 3600 % 24, seconds / 60 % 60, seconds % 60, n % 99991, n % 40);
+    }
+    return line;
+}
+
+// The board: a caller, one area holding the uploads with their descriptions, and the log;
+// the uploads earlier in the log than the watermark name files that do not exist.
+void write_board(const fs::path& board) {
+    if (fs::exists(board / "complete.stamp")) return;
+    std::printf("writing a system log of %ld lines into %s ...\n", log_lines, board.c_str());
+    fs::remove_all(board);
+    fs::create_directories(board / "drive_c" / "RA");
+    fs::create_directories(board / "drive_c" / "UP");
+    fs::create_directory_symlink("drive_c", board / "C:");
+    BoardConfig config;
+    write_bytes(board / "CONFIG.RA", config_ra(config));
+    write_bytes(board / "EXITINFO.BBS",
+                exitinfo(compared_user("Bench Caller", 50, 10, 60, 900, 5, 500, 1)));
+    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
+    std::string list;
+    for (int i = 0; i < upload_count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "UP%03d.TXT", 500 + i);
+        write_text(board / "drive_c" / "UP" / name, "an upload");
+        list += std::string(name) + "   an upload of the benchmark, well described\r\n";
+    }
+    write_text(board / "drive_c" / "UP" / "files.bbs", list);
+
+    std::ofstream log(board / "drive_c" / "RA" / "RA.LOG", std::ios::binary);
+    const long upload_every = (log_lines - watermark_line) / upload_count;
+    int uploads_written = 0;
+    for (long n = 0; n < log_lines; ++n) {
+        bool after = n >= watermark_line;
+        const char* day = after ? "19 Dec" : "18 Dec";
+        // The watermark's day starts just before 05:45 and runs on; the uploads come after it.
+        long at =
+            after ? 5 * 3600 + 44 * 60 + (n - watermark_line) / 8 : n * 86399 / watermark_line;
+        bool upload = after && (n - watermark_line) % upload_every == upload_every / 2 &&
+                      uploads_written < upload_count;
+        if (!after && n % 1000 == 500) upload = true;  // before the watermark: never checked
+        std::string line = log_line(day, at, upload);
+        if (upload && after) {
+            char path[64];
+            std::snprintf(path, sizeof path, "UP%03d.TXT", 500 + uploads_written++);
+            line = line.substr(0, line.rfind('\\') + 1) + path + "\r\n";
+        }
+        log << line;
+    }
+    log.close();
+    write_text(board / "complete.stamp", "");
+}
+
+// The door's upload check, from the same watermark each time.
+Usage run_door(const fs::path& board) {
+    write_text(board / "RA-UDUP.DAT", std::string(watermark_text) + std::string(1, '\0'));
+    fs::remove(board / "newupl.log");
+    return run_measured(board, {FILEWARDEN_PROGRAM, "U"});
+}
+
+// How many uploads newupl.log holds.
+int accepted(const fs::path& board) {
+    std::ifstream in(board / "newupl.log");
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) ++count;
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path board =
+        argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-upload-log-board";
+    board = fs::weakly_canonical(fs::absolute(board));
+    write_board(board);
+
+    const std::vector<std::string> grep = {"grep", "-c", "-F", " Upload ", "drive_c/RA/RA.LOG"};
+    run_measured(board, grep);  // warms the page cache for both sides
+    std::vector<Usage> grep_runs, door_runs;
+    for (int i = 0; i < runs; ++i) {
+        grep_runs.push_back(run_measured(board, grep));
+        door_runs.push_back(run_door(board));
+    }
+    long peak_kb = 0;
+    for (const Usage& used : door_runs) peak_kb = std::max(peak_kb, used.peak_kb);
+    std::printf(
+        "Upload check over a system log of %ld lines, %.0f MB, watermark 90%% in, %d uploads after "
+        "it (least of %d runs):\n",
+        log_lines, static_cast<double>(fs::file_size(board / "drive_c" / "RA" / "RA.LOG")) / 1e6,
+        upload_count, runs);
+    bool ratio_met = report_ratio("the door's whole upload check against grep -c -F ' Upload '",
+                                  least_cpu(door_runs).cpu_seconds,
+                                  least_cpu(grep_runs).cpu_seconds, goal_cpu_ratio);
+    bool memory_met = report_memory(peak_kb, goal_peak_kb);
+    int taken = accepted(board);
+    std::printf("    uploads accepted   %8d    of %d: %s\n", taken, upload_count,
+                taken == upload_count ? "all" : "MISSING");
+    return ratio_met && memory_met && taken == upload_count ? 0 : 1;
+}
