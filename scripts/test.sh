@@ -18,10 +18,16 @@ scripts/install_packages.sh
 scripts/check_layers.sh
 
 cores=$(nproc)
+# A sanitizer build of an end-to-end test takes about half a gigabyte: compile no more at
+# once than the memory free now holds, so a small machine or a busy one does not run out.
+available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
+build_jobs=$(( available_kb / 600000 ))
+(( build_jobs > cores )) && build_jobs=$cores
+(( build_jobs < 1 )) && build_jobs=1
 # The end-to-end runs spend most of their time in the door's pauses, so run more than the cores.
 jobs=$(( cores > 8 ? cores : 8 ))
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
-cmake --build "$build" -j"$cores"
+cmake --build "$build" -j"$build_jobs"
 ctest --test-dir "$build" -j"$jobs" --output-on-failure
 if [[ "$build" == build-sanitize ]]; then scripts/fuzz.sh 20; fi  # every fuzz target, 20 s each, all at once
