@@ -110,6 +110,33 @@ TEST_F(ArchiveTest, TheWrappersRefuseDamagedArchivesAndPassSoundOnes) {
     }
 }
 
+TEST_F(ArchiveTest, AZipMadeByInfoZipAndDamagedIsRefusedThroughUnzip) {
+    PathFor archivers(source_dir / "tools" / "archivers");
+    const fs::path work = board / "zipwork";
+    fs::create_directories(work);
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "Line " + std::to_string(i * 7919 % 1000) + " of the notes\n";
+    write_file(work / "NOTES.TXT", std::string_view(text));
+    std::string command = "cd '" + work.string() + "' && zip -q -9 REAL.ZIP NOTES.TXT";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "zip is needed for this test";
+    Bytes real = read_file(work / "REAL.ZIP");
+    ASSERT_GT(real.size(), 200u);
+    put("C:\\UP\\REAL.ZIP",
+        std::string_view(reinterpret_cast<const char*>(real.data()), real.size()));
+    hand("C:\\UP\\REAL.ZIP");
+    {
+        StdoutCapture screen;
+        EXPECT_EQ(test_archive(), passed);
+    }
+    real[real.size() / 3] ^= 0x55;  // inside the deflated data
+    put("C:\\UP\\REAL.ZIP",
+        std::string_view(reinterpret_cast<const char*>(real.data()), real.size()));
+    StdoutCapture screen;
+    EXPECT_EQ(test_archive(), archive_failed);
+    EXPECT_NE(screen.text().find("REAL.ZIP"), std::string::npos) << "unzip's report shows locally";
+}
+
 // A stand-in archiver that writes each argument it was given on a line of its own and exits
 // with the status it is told.
 void fake_archiver(const fs::path& bin, const char* name, int status) {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "door/door_exits.h"
 #include "tests/support/fake_clock.h"
@@ -120,6 +121,23 @@ TEST_F(Scan, PassesOverLinesThatNameNoUploadOnDisk) {
     EXPECT_EQ(accepted(), "ONE.TXT THREE.TXT ");
     // The next upload found takes the next slot and count.
     EXPECT_NE(screen.find("\x1b[8;31H<w> 2 >    THREE.TXT "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(" 3 > "), std::string::npos);
+}
+
+TEST_F(Scan, AnUploadLoggedTwiceIsGoneTheSecondTimeAfterItsRefusal) {
+    upload("BAD.EXE");
+    upload("GOOD.TXT");
+    write_file(board / "UNWANTED.FIL", ".EXE\r\n");
+    watermark("Sat Dec 19 05:00:00 2026");
+    log({"> 19 Dec 06:00:00 Upload [Z] C:\\UP\\BAD.EXE",
+         "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\GOOD.TXT",
+         "> 19 Dec 06:00:02 Upload [Z] C:\\UP\\BAD.EXE"});
+    // Old enough that the door keeps the area's listing: its own deletion must still show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::string screen = scan();
+    EXPECT_EQ(read_text(board / "radupli.log"),
+              "BAD.EXE\tJane Uploader                        refused Sat Dec 19 2026\r\n");
+    EXPECT_EQ(accepted(), "GOOD.TXT ");
     EXPECT_EQ(screen.find(" 3 > "), std::string::npos);
 }
 
