@@ -8,12 +8,15 @@
 #include "host/binary_files.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "host/file_ops.h"
+#include "host/file_removal.h"
 #include "host/text_files.h"
 #include "uploads/upload_verification.h"
 
 namespace {
 
 constexpr const char* watermark_name = "RA-UDUP.DAT";
+constexpr const char* watermark_work_name = "RA-UDUP.DKK";  // the new watermark until it is whole
 constexpr std::size_t watermark_nul_at = 25;
 constexpr std::size_t read_ahead_bytes = 64;  // more than the text with CR LF and NUL
 constexpr char ctrl_z = 26;
@@ -49,6 +52,19 @@ void build_search_keys() {
     }
 }
 
+// Writes the new watermark under the work name and renames it over RA-UDUP.DAT, so that the
+// file holds the old time text or the new one at every moment: a door stopped halfway never
+// leaves an empty watermark, which would start the next check at midnight and pass over the
+// uploads between. False, with the old watermark kept, when it cannot.
+bool write_watermark(const std::string& now) {
+    std::optional<TextFile> work = open_text(watermark_work_name, "wt");
+    bool written = work && write_text(*work, now) && sync_file(work->file.get());
+    work.reset();
+    if (written && rename_file(watermark_work_name, watermark_name)) return true;
+    delete_file(watermark_work_name);
+    return false;
+}
+
 }  // namespace
 
 // The file is rewritten before the log is read, so a scan cut short still moves the watermark.
@@ -60,11 +76,7 @@ void update_watermark() {
         // A first run starts at today's midnight.
         call.watermark = now.substr(0, 11) + "00:00:00" + now.substr(19);
     }
-    if (std::optional<TextFile> file = open_text(watermark_name, "wt")) {
-        if (!write_text(*file, now)) show_local_problem("Unable to write RA-UDUP.DAT");
-    } else {
-        show_local_problem("Unable to write RA-UDUP.DAT");
-    }
+    if (!write_watermark(now)) show_local_problem("Unable to write RA-UDUP.DAT");
     if (call.skip_verification == 1) {
         console_write("\x1b[0m");
         throw FatalEnd{};

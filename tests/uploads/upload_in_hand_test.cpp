@@ -80,6 +80,27 @@ TEST_F(Watermark, AShortOrIncompleteFileCountsAsAFirstRun) {
     }
 }
 
+// The new watermark replaces the old one in one step: a reader that had the old file open
+// still reads the old time text whole, and no work file is left beside it. A door stopped
+// halfway so never leaves an empty watermark, which would start the next check at midnight.
+TEST_F(Watermark, TheNewStartReplacesTheOldInOneStep) {
+    const std::string old_mark("Fri Dec 18 23:10:05 2026\r\n\0", 27);
+    write_file(board / "RA-UDUP.DAT", old_mark);
+    std::FILE* earlier = std::fopen((board / "RA-UDUP.DAT").c_str(), "rb");
+    ASSERT_NE(earlier, nullptr);
+    set_fake_time(sat_19_dec_2026_14h);
+    update_watermark();
+    char held[64] = {};
+    std::size_t got = std::fread(held, 1, sizeof held, earlier);
+    std::fclose(earlier);
+    EXPECT_EQ(std::string(held, got), old_mark);
+    EXPECT_EQ(read_text(board / "RA-UDUP.DAT"), std::string("Sat Dec 19 14:00:00 2026\r\n\0", 27));
+    for (const auto& entry : std::filesystem::directory_iterator(board.path))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("RA-UDUP.D") &&
+                     entry.path().filename() != "RA-UDUP.DAT")
+            << entry.path();
+}
+
 TEST_F(Watermark, SkippingVerificationMovesTheWatermarkAndEndsTheDoor) {
     write_file(board / "RA-UDUP.DAT", std::string_view("Fri Dec 18 23:10:05 2026\r\n\0", 27));
     set_fake_time(sat_19_dec_2026_14h);

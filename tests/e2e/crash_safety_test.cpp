@@ -1,0 +1,249 @@
+// The door killed outright (SIGKILL) at random moments of the upload check on the sample
+// board, while it refuses uploads and while its exit path writes the caller's record back:
+// after every kill each files.bbs is a whole list, the old one or one of the rewrites, never
+// a mix nor missing; EXITINFO.BBS and USERS.BBS hold their old or their new bytes; the logs
+// hold whole lines; no other file of the board is damaged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/dos_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int least_kills = 200;
+constexpr int workers = 8;
+constexpr int runs_per_worker = 40;
+const fs::path uploads_list = fs::path("drive_c") / "FILES" / "UPLOADS" / "files.bbs";
+const fs::path uploads_backup = fs::path("drive_c") / "FILES" / "UPLOADS" / "files.bAK";
+
+using Snapshot = std::map<fs::path, std::string>;
+
+// Every ordinary file under the board, by its place, with its bytes.
+Snapshot board_snapshot(const fs::path& board) {
+    Snapshot files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(board)) {
+        if (entry.is_symlink() || !entry.is_regular_file()) continue;
+        files[fs::relative(entry.path(), board)] = read_text(entry.path());
+    }
+    return files;
+}
+
+// Starts the door in the board with the U switch, its screens on /dev/null.
+pid_t start_upload_check(const fs::path& board) {
+    static const std::string program = FILEWARDEN_PROGRAM;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_device = open("/dev/null", O_RDWR);
+        if (chdir(board.c_str()) != 0 || null_device < 0) _exit(127);
+        dup2(null_device, 0);
+        dup2(null_device, 1);
+        dup2(null_device, 2);
+        execl(program.c_str(), program.c_str(), "U", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The lines of a list that do not begin with the file's name.
+std::string without_lines_of(const std::string& list, const std::string& name) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        std::size_t end = list.find("\r\n", at);
+        end = end == std::string::npos ? list.size() : end + 2;
+        std::string line = list.substr(at, end - at);
+        if (!dos_starts_with(line, name)) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
+// The names at the start of the lines of radupli.log, in order.
+std::vector<std::string> refused_names(const std::string& log) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find("\r\n", at);
+        if (end == std::string::npos) break;
+        names.push_back(log.substr(at, log.find('\t', at) - at));
+        at = end + 2;
+    }
+    return names;
+}
+
+// What a board may hold after a kill: the board before the run and after a whole run, and
+// each list the refusals write one after another.
+struct Outcomes {
+    Snapshot before;
+    Snapshot after;
+    std::vector<std::string> lists;  // the upload area's list before and after each refusal
+    std::chrono::microseconds written_back{0};  // when the whole run wrote EXITINFO.BBS back
+};
+
+// Empty when the board is one a kill may leave, else what is wrong with it.
+std::string damage_of(const Snapshot& now, const Outcomes& outcomes) {
+    auto is_list = [&](const std::string& bytes, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (outcomes.lists[i] == bytes) return true;
+        return false;
+    };
+    for (const auto& [place, old_bytes] : outcomes.before) {
+        auto found = now.find(place);
+        auto whole_run = outcomes.after.find(place);
+        std::string shown = place.string();
+        if (place == uploads_list) {
+            if (found == now.end()) return shown + " is missing";
+            if (!is_list(found->second, 0, outcomes.lists.size())) return shown + " is a mix";
+        } else if (place == "RA-UDUP.DAT") {
+            // The start of the run that was killed: a whole time text, CR LF and the NUL.
+            if (found == now.end()) return shown + " is missing";
+            const std::string& mark = found->second;
+            bool whole = mark.size() == 27 && mark.ends_with(std::string("\r\n\0", 3)) &&
+                         mark[3] == ' ' && mark[19] == ' ';
+            if (mark != old_bytes && !whole) return shown + " holds no whole time text";
+        } else if (place.parent_path().filename() == "UPLOADS") {
+            // An upload is whole, or gone when the whole run deleted it.
+            if (found == now.end() && whole_run == outcomes.after.end()) continue;
+            if (found == now.end()) return shown + " is gone";
+            if (found->second != old_bytes) return shown + " was changed";
+        } else {
+            if (found == now.end()) return shown + " is gone";
+            bool old_or_new = found->second == old_bytes || (whole_run != outcomes.after.end() &&
+                                                             found->second == whole_run->second);
+            if (!old_or_new) return shown + " is neither as it was nor as a whole run leaves it";
+        }
+    }
+    for (const auto& [place, bytes] : now) {
+        if (outcomes.before.contains(place)) continue;
+        std::string name = place.filename().string();
+        auto whole_run = outcomes.after.find(place);
+        if (place == uploads_backup) {
+            if (!is_list(bytes, 0, outcomes.lists.size() - 1)) return "files.bAK is no whole list";
+        } else if (name == "newupl.log" || name == "radupli.log") {
+            // Appended line by line: a beginning of what the whole run wrote, whole lines.
+            if (whole_run == outcomes.after.end() || !whole_run->second.starts_with(bytes) ||
+                (!bytes.empty() && !bytes.ends_with("\r\n")))
+                return name + " holds a part of a line";
+        } else if (name != "files.bKK" && name != "RA-UDUP.DKK") {
+            // A work file may stay behind a kill: the next run writes it anew.
+            return place.string() + " was left on the board";
+        }
+    }
+    return "";
+}
+
+// A whole run of the upload check, watched for the moment it writes EXITINFO.BBS back.
+Outcomes whole_run(const fs::path& template_board) {
+    Outcomes outcomes;
+    outcomes.before = board_snapshot(template_board);
+    TempDir board;
+    fs::copy(template_board, board.path,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = start_upload_check(board.path);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (outcomes.written_back.count() == 0 &&
+            read_text(board / "EXITINFO.BBS") != outcomes.before["EXITINFO.BBS"]) {
+            outcomes.written_back = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - started);
+        }
+        std::this_thread::sleep_for(200us);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    outcomes.after = board_snapshot(board.path);
+    std::string list = outcomes.before[uploads_list];
+    outcomes.lists.push_back(list);
+    for (const std::string& name : refused_names(outcomes.after["radupli.log"])) {
+        list = without_lines_of(list, name);
+        outcomes.lists.push_back(list);
+    }
+    return outcomes;
+}
+
+}  // namespace
+
+TEST(CrashSafety, AKillAtAnyMomentOfRefusalsOrTheExitPathLeavesEveryFileOldOrNewAndWhole) {
+    static const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::string path = (fs::path(FILEWARDEN_SOURCE_DIR) / "tools" / "archivers").string();
+    setenv("PATH", (path + ":" + saved_path).c_str(), 1);
+    TempDir template_board;
+    std::string make =
+        std::string(FILEWARDEN_SAMPLE_BOARD) + " '" + template_board.path.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+
+    const Outcomes outcomes = whole_run(template_board.path);
+    ASSERT_GT(outcomes.written_back.count(), 0) << "the whole run wrote EXITINFO.BBS back";
+    ASSERT_GE(outcomes.lists.size(), 3u) << "the whole run refused uploads";
+    ASSERT_EQ(outcomes.lists.back(), outcomes.after.at(uploads_list));
+    ASSERT_NE(outcomes.after.at("EXITINFO.BBS"), outcomes.before.at("EXITINFO.BBS"));
+
+    // Kills spread evenly from the start to well after the write-back: the runs side by side
+    // go slower than the whole run alone.
+    const auto latest = 2 * outcomes.written_back;
+    std::atomic<int> kills = 0;
+    std::vector<std::thread> threads;
+    std::mutex faults_mutex;
+    std::vector<std::string> faults;
+    std::map<std::size_t, int> lists_seen;  // kills that left the k-th list, by k
+    int written_seen = 0;                   // kills after the caller's record was written back
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            std::mt19937 random(static_cast<unsigned>(w * 7919 + 17));
+            std::uniform_int_distribution<long> delay(0, latest.count());
+            for (int i = 0; i < runs_per_worker; ++i) {
+                TempDir board;
+                fs::copy(template_board.path, board.path,
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                pid_t pid = start_upload_check(board.path);
+                std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+                kill(pid, SIGKILL);
+                int status = 0;
+                waitpid(pid, &status, 0);
+                if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills;
+                Snapshot now = board_snapshot(board.path);
+                std::string fault = damage_of(now, outcomes);
+                {
+                    std::lock_guard lock(faults_mutex);
+                    const std::string& list = now[uploads_list];
+                    for (std::size_t k = 0; k < outcomes.lists.size(); ++k)
+                        if (outcomes.lists[k] == list) ++lists_seen[k];
+                    if (now["EXITINFO.BBS"] == outcomes.after.at("EXITINFO.BBS")) ++written_seen;
+                }
+                if (!fault.empty()) {
+                    std::lock_guard lock(faults_mutex);
+                    faults.push_back(fault);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::map<std::string, int> counted;
+    for (const std::string& fault : faults) ++counted[fault];
+    for (const auto& [fault, times] : counted) ADD_FAILURE() << fault << " (" << times << " times)";
+    EXPECT_GE(kills.load(), least_kills) << "kills made while the door ran";
+    std::printf("kills survived: %d of %d made; the record written back before %d; lists left:",
+                kills.load() - static_cast<int>(faults.size()), kills.load(), written_seen);
+    for (const auto& [k, times] : lists_seen) std::printf(" %zu refused: %d", k, times);
+    std::printf("\n");
+    // The kills reached into the refusals, not only before or after them.
+    EXPECT_GE(lists_seen.size(), 3u);
+}
