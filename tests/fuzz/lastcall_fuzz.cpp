@@ -1,0 +1,35 @@
+// LASTCALL.BBS of any bytes: a file shorter than the last record's fields is one that cannot be
+// read and changes nothing; any other gives the name and the speed at their places from its end.
+#include <cstdint>
+#include <string>
+
+#include "bbsfiles/user_files.h"
+#include "door/call_state.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    enter_scratch_directory();
+    std::string bytes(input_bytes(data, size));
+    write_scratch_file("LASTCALL.BBS", bytes);
+    reset_call_state();
+    call.baud = 2400;
+    call.last_caller_name = "before";
+
+    int read = read_last_caller();
+    if (bytes.size() < 80) {
+        fuzz_check(read == 0 && call.baud == 2400 && call.last_caller_name == "before",
+                   "a short file changes nothing");
+        return 0;
+    }
+    std::size_t name_at = bytes.size() - 80;
+    std::size_t speed_at = bytes.size() - 61;
+    fuzz_check(read == 1, "a file of a whole record is read");
+    fuzz_check(call.last_caller_name ==
+                   bytes.substr(name_at + 1, static_cast<std::uint8_t>(bytes[name_at])),
+               "the name from its place, cut at the file's end");
+    fuzz_check(call.baud == (static_cast<std::uint8_t>(bytes[speed_at]) |
+                             (static_cast<std::uint8_t>(bytes[speed_at + 1]) << 8)),
+               "the speed from its place");
+    fuzz_check(read_scratch_file("LASTCALL.BBS") == bytes, "nothing is written to it");
+    return 0;
+}
