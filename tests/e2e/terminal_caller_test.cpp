@@ -1,6 +1,13 @@
 // A caller through a real terminal program: socat carries the door's line to a TCP
-// connection, as a telnet BBS does, and the caller reads and answers over it.
+// connection, as a telnet BBS does, and filewarden-caller on the caller's own terminal reads
+// and answers over it.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
@@ -9,39 +16,133 @@
 #include "tests/support/socat_line.h"
 #include "tests/support/temp_dir.h"
 
-TEST(TerminalCaller, ReadsTheComparisonOverTcpAndEndsItsWaits) {
+namespace {
+
+// The caller program on a terminal of its own, connected to address.
+void start_caller(DoorRun& caller, const TempDir& home, const std::string& address,
+                  std::string locale) {
+    start_door(caller, {.board = home.path,
+                        .args = {address},
+                        .locale = std::move(locale),
+                        .line = CallerLine::outside,
+                        .program = caller_program});
+}
+
+}  // namespace
+
+// The caller's UTF-8 terminal shows the frames and bars as the operator's screen does, each key
+// reaches the door as it is typed (one "x", no Enter, ends the first wait), and the caller's
+// program ends with the door's hang-up, its terminal as it was.
+TEST(TerminalCaller, ShowsTheDoorsScreenAndSendsEachKeyAsTyped) {
     if (!program_on_path("socat")) GTEST_SKIP() << "socat is not installed";
     TempDir board;
     write_board(board.path, typical_board());
     SocatLine socat;
-    std::string fault = start_socat_line(socat, board / "COM1");
-    ASSERT_EQ(fault, "");
+    ASSERT_EQ(start_socat_listener(socat, board / "COM1"), "");
+    TempDir home;
+    DoorRun caller;
+    start_caller(caller, home, "127.0.0.1:" + std::to_string(socat.port), "C.UTF-8");
+    ASSERT_TRUE(wait_for_link(board / "COM1")) << printable(local_bytes(caller));
 
-    DoorRun run;
-    start_door(run, {.board = board.path,
-                     .args = {"B9600", "T30", "S"},
-                     .line = CallerLine::given,
-                     .given_line = socat.client});
-    socat.client = -1;
+    DoorRun door;
+    start_door(
+        door,
+        {.board = board.path, .args = {"P1", "B9600", "T30", "S"}, .line = CallerLine::outside});
 
-    ASSERT_TRUE(wait_for_remote(run, any_key_prompt)) << printable(remote_bytes(run));
-    Screen caller_screen = render_screen(remote_bytes(run), ScreenBytes::cp437);
-    EXPECT_EQ(text_at(caller_screen, 4, 9, 27), "HOW YOU COMPARE WITH OTHERS")
-        << screen_dump(caller_screen);
-    // 40 calls against the 80 of the best user of level 50.
-    EXPECT_EQ(text_at(caller_screen, 8, 18, 60), repeated("►", 30) + repeated("░", 30))
-        << screen_dump(caller_screen);
-    EXPECT_EQ(text_at(caller_screen, 5, 27, 25), any_key_prompt);
+    ASSERT_TRUE(wait_for_local(caller, any_key_prompt)) << printable(local_bytes(caller));
+    Screen screen = render_screen(local_bytes(caller), ScreenBytes::utf8);
+    EXPECT_EQ(text_at(screen, 4, 9, 27), "HOW YOU COMPARE WITH OTHERS") << screen_dump(screen);
+    EXPECT_EQ(text_at(screen, 7, 2, 3), "╔══") << screen_dump(screen);
+    EXPECT_EQ(cell_text(screen, 14, 79), "╝");
+    EXPECT_EQ(text_at(screen, 16, 8, 4), "█▓▒░");
+    // 40 calls against the 80 of the best user of level 50: character 16 shows as ►.
+    EXPECT_EQ(text_at(screen, 8, 18, 60), repeated("►", 30) + repeated("░", 30))
+        << screen_dump(screen);
+    EXPECT_EQ(text_at(screen, 5, 27, 25), any_key_prompt);
+    EXPECT_EQ(local_bytes(caller).find("\x10"), std::string::npos) << "a raw code-page byte";
 
-    ASSERT_TRUE(send_remote(run, "x"));
-    ASSERT_TRUE(wait_for_remote(run, "All categories - Any Privileges"))
-        << printable(remote_bytes(run));
-    ASSERT_TRUE(wait_for_remote(run, any_key_prompt, 10s, 2)) << printable(remote_bytes(run));
-    ASSERT_TRUE(send_remote(run, "\r"));
-    ASSERT_EQ(wait_exit(run), 0);
+    send_local(caller, "x");
+    ASSERT_TRUE(wait_for_local(caller, "All categories - Any Privileges"))
+        << printable(local_bytes(caller));
+    ASSERT_TRUE(wait_for_local(caller, any_key_prompt, 10s, 2)) << printable(local_bytes(caller));
+    send_local(caller, "\r");
+    ASSERT_EQ(wait_exit(door), 0);
+    ASSERT_EQ(wait_exit(caller, 5s), 0) << "the caller's program did not end with the call";
 
-    EXPECT_TRUE(remote_bytes(run).ends_with(exit_clear_bytes)) << printable(remote_bytes(run));
+    EXPECT_NE(local_bytes(caller).find(exit_clear_bytes), std::string::npos)
+        << "the caller's screen is cleared at the end";
+    termios mode{};
+    ASSERT_EQ(tcgetattr(caller.console_slave, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ECHO | ICANON), tcflag_t{ECHO | ICANON})
+        << "the caller's terminal has its own mode back";
     Screen operator_screen =
-        render_screen(before_last(local_bytes(run), exit_clear_bytes), ScreenBytes::cp437);
+        render_screen(before_last(local_bytes(door), exit_clear_bytes), ScreenBytes::cp437);
     EXPECT_EQ(text_at(operator_screen, 24, 56, 11), " - Bd: 9600") << screen_dump(operator_screen);
+}
+
+// Under a locale that is not UTF-8 the caller's terminal gets the door's bytes as they are,
+// for a terminal with a code-page-437 font.
+TEST(TerminalCaller, PassesTheBytesAsTheyAreOutsideAUtf8Locale) {
+    if (!program_on_path("socat")) GTEST_SKIP() << "socat is not installed";
+    TempDir board;
+    write_board(board.path, typical_board());
+    SocatLine socat;
+    ASSERT_EQ(start_socat_listener(socat, board / "COM1"), "");
+    TempDir home;
+    DoorRun caller;
+    start_caller(caller, home, "127.0.0.1:" + std::to_string(socat.port), "C");
+    ASSERT_TRUE(wait_for_link(board / "COM1")) << printable(local_bytes(caller));
+    DoorRun door;
+    start_door(
+        door,
+        {.board = board.path, .args = {"P1", "B9600", "T30", "S"}, .line = CallerLine::outside});
+
+    ASSERT_TRUE(wait_for_local(caller, any_key_prompt)) << printable(local_bytes(caller));
+    Screen screen = render_screen(local_bytes(caller), ScreenBytes::cp437);
+    EXPECT_EQ(text_at(screen, 7, 2, 3), "╔══") << screen_dump(screen);
+    EXPECT_EQ(text_at(screen, 8, 18, 60), repeated("►", 30) + repeated("░", 30))
+        << screen_dump(screen);
+    // Ctrl-] leaves the call at once; the door goes on until its caller's line is gone.
+    send_local(caller, "\x1d");
+    ASSERT_EQ(wait_exit(caller, 5s), 0);
+    termios mode{};
+    ASSERT_EQ(tcgetattr(caller.console_slave, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ECHO | ICANON), tcflag_t{ECHO | ICANON});
+}
+
+// A UNIX-domain socket path: the caller connects to it, as the door's COM1 does to its own.
+TEST(TerminalCaller, ConnectsToAUnixSocketAndEndsWhenItCloses) {
+    TempDir home;
+    std::filesystem::path path = home / "line";
+    int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string name = path.string();
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+
+    DoorRun caller;
+    start_caller(caller, home, name, "C.UTF-8");
+    int door_side = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listening);
+    ASSERT_GE(door_side, 0);
+    // A frame corner and a bar character as the door sends them; a key back.
+    constexpr std::string_view sent = "\x1b[2;2H\xC9\xCD\x10";
+    ASSERT_EQ(write(door_side, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ASSERT_TRUE(wait_for_local(caller, "╔═►")) << printable(local_bytes(caller));
+    send_local(caller, "\x1bOP");
+    std::string keys;
+    std::string buffer(16, '\0');
+    while (keys.size() < 3) {
+        ssize_t n = read(door_side, buffer.data(), buffer.size());
+        ASSERT_GT(n, 0);
+        keys.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(keys, "\x1bOP") << "F1 as the terminal sent it";
+    close(door_side);
+    ASSERT_EQ(wait_exit(caller, 5s), 0) << "the caller's program did not end with the line";
+    EXPECT_TRUE(local_bytes(caller).starts_with("\x1b[2;2H╔═►")) << printable(local_bytes(caller));
 }

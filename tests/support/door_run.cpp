@@ -183,6 +183,7 @@ void make_raw(int fd) {
 
 // Makes the COM entry of the board: a link to a pty line, a listening socket, or the given line.
 void set_up_line(DoorRun& run) {
+    if (run.options.line == CallerLine::outside) return;
     if (run.options.line == CallerLine::given) {
         run.caller_socket = run.options.given_line;
         keep_from_child(run.caller_socket);
@@ -268,7 +269,8 @@ void PrintTo(CallerLine line, std::ostream* out) {
     *out << (line == CallerLine::none     ? "no line"
              : line == CallerLine::pty    ? "pty"
              : line == CallerLine::socket ? "socket"
-                                          : "given");
+             : line == CallerLine::given  ? "given"
+                                          : "outside");
 }
 
 // Sets up the terminals and the line, then starts the door as the session leader of its console.

@@ -20,10 +20,11 @@ using namespace std::chrono_literals;
 
 // What stands behind the door's COM entry.
 enum class CallerLine {
-    none,    // no entry: the door finds no line of its own
-    pty,     // COMn links to the slave of a pseudo-terminal the test holds the master of
-    socket,  // COMn is a UNIX socket the test listens on
-    given,   // the test set up COMn itself and hands over its connected end of the line
+    none,     // no entry: the door finds no line of its own
+    pty,      // COMn links to the slave of a pseudo-terminal the test holds the master of
+    socket,   // COMn is a UNIX socket the test listens on
+    given,    // the test set up COMn itself and hands over its connected end of the line
+    outside,  // the test set up COMn itself and another program is the caller: left alone
 };
 
 void PrintTo(CallerLine line, std::ostream* out);  // the kind's name, in test names
@@ -52,6 +53,7 @@ struct DoorOptions {
 
 inline constexpr std::string_view shipped_program = FILEWARDEN_PROGRAM;
 inline constexpr std::string_view instant_pause_program = FILEWARDEN_INSTANT_PAUSE_PROGRAM;
+inline constexpr std::string_view caller_program = FILEWARDEN_CALLER_PROGRAM;  // filewarden-caller
 
 // One run of the door; the destructor kills a child still running and releases everything.
 struct DoorRun {

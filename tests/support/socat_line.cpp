@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -55,6 +58,48 @@ int connect_until(int port, std::chrono::steady_clock::time_point deadline) {
     return -1;
 }
 
+// True when a socket listens on the TCP port of 127.0.0.1, as the system's table of them says.
+bool port_listening(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::ostringstream address;
+    address << "0100007F:" << std::uppercase << std::hex << std::setw(4) << std::setfill('0')
+            << port;
+    std::string wanted = address.str();
+    std::string slot, local, remote, state;
+    std::string rest;
+    std::getline(table, rest);  // the heading
+    while (table >> slot >> local >> remote >> state) {
+        if (local == wanted && state == "0A") return true;  // 0A: listening
+        std::getline(table, rest);
+    }
+    return false;
+}
+
+// Starts socat listening on a free port with its pseudo-terminal linked at link.
+std::string spawn_socat(SocatLine& line, const std::filesystem::path& link) {
+    line.port = free_port();
+    if (line.port == 0) return "no free TCP port";
+    // wait-slave: socat holds the pseudo-terminal's other side only until the door opens it, so
+    // it notices when the door closes the line and hangs up the caller.
+    std::vector<std::string> words{
+        "socat", "TCP-LISTEN:" + std::to_string(line.port) + ",bind=127.0.0.1,reuseaddr",
+        "PTY,link=" + link.string() + ",raw,echo=0,wait-slave,pty-interval=0.05"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child < 0) return std::string("fork: ") + std::strerror(errno);
+    if (child == 0) {
+        int nothing = open("/dev/null", O_RDWR);
+        if (nothing >= 0) dup2(nothing, 0);
+        execvp("socat", argv.data());
+        _exit(127);
+    }
+    line.pid = child;
+    return "";
+}
+
 }  // namespace
 
 // Looks along PATH as a shell would.
@@ -82,34 +127,33 @@ SocatLine::~SocatLine() {
     }
 }
 
+// Waits for the link socat makes once the connection is there.
+bool wait_for_link(const std::filesystem::path& link) {
+    auto deadline = std::chrono::steady_clock::now() + setup_timeout;
+    while (!std::filesystem::exists(link)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // Starts socat, connects to it and waits for its pseudo-terminal's link.
 std::string start_socat_line(SocatLine& line, const std::filesystem::path& link) {
-    line.port = free_port();
-    if (line.port == 0) return "no free TCP port";
-    std::vector<std::string> words{
-        "socat", "TCP-LISTEN:" + std::to_string(line.port) + ",bind=127.0.0.1,reuseaddr",
-        "PTY,link=" + link.string() + ",raw,echo=0,wait-slave,pty-interval=0.05"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t child = fork();
-    if (child < 0) return std::string("fork: ") + std::strerror(errno);
-    if (child == 0) {
-        int nothing = open("/dev/null", O_RDWR);
-        if (nothing >= 0) dup2(nothing, 0);
-        execvp("socat", argv.data());
-        _exit(127);
-    }
-    line.pid = child;
-
+    if (std::string fault = spawn_socat(line, link); !fault.empty()) return fault;
     auto deadline = std::chrono::steady_clock::now() + setup_timeout;
     line.client = connect_until(line.port, deadline);
     if (line.client < 0) return "cannot connect to socat on port " + std::to_string(line.port);
-    // socat makes its pseudo-terminal once the connection is there.
-    while (!std::filesystem::exists(link)) {
+    if (!wait_for_link(link)) return "socat made no link " + link.string();
+    return "";
+}
+
+// Starts socat and waits until it listens.
+std::string start_socat_listener(SocatLine& line, const std::filesystem::path& link) {
+    if (std::string fault = spawn_socat(line, link); !fault.empty()) return fault;
+    auto deadline = std::chrono::steady_clock::now() + setup_timeout;
+    while (!port_listening(line.port)) {
         if (std::chrono::steady_clock::now() >= deadline)
-            return "socat made no link " + link.string();
+            return "socat does not listen on port " + std::to_string(line.port);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return "";

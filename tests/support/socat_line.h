@@ -24,3 +24,10 @@ struct SocatLine {
 // Starts socat with its pseudo-terminal linked at link, connects to it and waits until the
 // link exists; empty on success, else what failed. Waits up to 10 s.
 std::string start_socat_line(SocatLine& line, const std::filesystem::path& link);
+
+// Starts socat as above but leaves the connecting to the caller's own program: waits until
+// socat listens (client stays -1); empty on success, else what failed. Waits up to 10 s.
+std::string start_socat_listener(SocatLine& line, const std::filesystem::path& link);
+
+// Waits until the link exists, as socat makes it once the caller connects; false after 10 s.
+bool wait_for_link(const std::filesystem::path& link);
