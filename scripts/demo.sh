@@ -15,7 +15,7 @@ esac
 
 echo "building the door into build/ ..."
 cmake -S . -B build -DFILEWARDEN_TESTS=OFF -DFILEWARDEN_BENCH=OFF >/dev/null
-cmake --build build -j --target filewarden make_sample_board >/dev/null
+cmake --build build -j --target filewarden filewarden-caller make_sample_board >/dev/null
 
 board=build/sample-board
 rm -rf "$board"
