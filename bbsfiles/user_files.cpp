@@ -5,7 +5,9 @@
 #include <string>
 
 #include "door/call_state.h"
+#include "host/console.h"
 #include "host/dos_text.h"
+#include "host/file_locks.h"
 
 namespace {
 
@@ -72,5 +74,14 @@ int write_user_counters(std::FILE* users, std::int64_t record) {
                                       call.download_kb, call.today_kb};
     for (std::size_t i = 0; i < std::size(counters); ++i) put_u16le(words, 2 * i, counters[i]);
     if (!record_in_file(users, record)) return 0;
+    // Doors of other nodes, and other programs that lock records, write the same user file:
+    // the record's bytes are locked for the write alone.
+    FileLock lock;
+    const auto record_bytes = static_cast<std::int64_t>(user_record_bytes);
+    if (lock_file_bytes(users, record_offset(record), record_bytes, lock_patience_ms, lock) !=
+        LockResult::held) {
+        console_write("\nUnable to lock the caller's record in USERS.BBS: it stays as it was\n");
+        return 0;
+    }
     return write_at(users, record_offset(record) + user_written_counters_at, words) ? 1 : 0;
 }

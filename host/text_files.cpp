@@ -1,8 +1,11 @@
 #include "host/text_files.h"
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -26,6 +29,25 @@ int next_byte(TextFile& text) {
     int c = getc_unlocked(text.file.get());
     if (c != EOF) --text.unread_bytes;
     return c;
+}
+
+// True for a stream opened to append ("a+"): a log that doors of other nodes append to as well.
+bool appends(std::FILE* file) {
+    int flags = fcntl(fileno(file), F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0;
+}
+
+// The bytes go to the end of the file in one write, however long the line: lines that doors of
+// other nodes append at the same moment never interleave. The stream then stands at the new
+// end, as if it had written them itself.
+bool append_whole(std::FILE* file, const std::string& bytes) {
+    if (std::fflush(file) != 0) return false;
+    ssize_t done = 0;
+    do {
+        done = ::write(fileno(file), bytes.data(), bytes.size());
+    } while (done < 0 && errno == EINTR);
+    fseeko(file, 0, SEEK_END);
+    return done == static_cast<ssize_t>(bytes.size());
 }
 
 }  // namespace
@@ -76,7 +98,12 @@ bool write_text(TextFile& text, std::string_view chars) {
         bytes += c;
     }
     std::FILE* file = text.file.get();
-    // A stream that was read from must be positioned before it is written to ("a+").
+    if (appends(file)) {
+        if (!append_whole(file, bytes)) return false;
+        text.unread_bytes += static_cast<std::int64_t>(bytes.size());
+        return true;
+    }
+    // A stream that was read from must be positioned before it is written to.
     fseeko(file, 0, SEEK_CUR);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
     // What the door wrote itself may be read back.

@@ -12,6 +12,7 @@
 #include "door/remote_console.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "host/file_locks.h"
 #include "host/signals.h"
 #include "program/door_guard.h"
 #include "program/exit_path.h"
@@ -51,8 +52,20 @@ void run_call(const std::vector<std::string_view>& args) {
     else if (call.request_mode == 1) run_file_request();
 }
 
+// One door at a time in a node directory: a second one would write its own copy of the
+// caller's counters back over the first one's. The lock on EXITINFO.BBS lasts the whole run;
+// without the file there is no write-back to protect, and the door goes on to its own end.
+bool hold_node_directory(FileLock& node_lock) {
+    if (lock_named_file("EXITINFO.BBS", 0, node_lock) != LockResult::busy) return true;
+    console_write("\nAnother FILEWARDEN is running in this node directory\n");
+    return false;
+}
+
 // The call, then the exit path; only a fatal file end and after-call mode skip the exit path.
+// A door that finds another running in its node directory touches no file and no line.
 void run_call_and_exit_path(const std::vector<std::string_view>& args) {
+    FileLock node_lock;
+    if (!hold_node_directory(node_lock)) return;
     try {
         run_call(args);
     } catch (const LeaveCall&) {

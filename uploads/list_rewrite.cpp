@@ -5,6 +5,7 @@
 
 #include "bbsfiles/file_areas.h"
 #include "host/dos_text.h"
+#include "host/file_locks.h"
 #include "host/file_ops.h"
 #include "host/file_removal.h"
 #include "host/text_files.h"
@@ -30,9 +31,27 @@ bool is_line_of(std::string_view piece, std::string_view file_name) {
     return after == ' ' || after == '\t' || after == '\n';
 }
 
+// The work name is only ever touched under the list's lock: it may be another door's.
 bool give_up(const std::string& work_name, const std::string& list_path) {
     delete_file(work_name);
     show_local_problem("Unable to rewrite " + list_path + ": the list stays as it was");
+    return false;
+}
+
+// Doors on other nodes rewrite the same lists: the lock on the list is held from the reading
+// of the old list to the rename of the new one, so no door reads a list another is replacing,
+// and the work name and the backup are one door's at a time.
+bool lock_list(const std::string& list_path, FileLock& lock) {
+    LockResult locked = lock_named_file(list_path, lock_patience_ms, lock);
+    if (locked == LockResult::held) return true;
+    if (locked == LockResult::busy) {
+        show_local_problem("Unable to lock " + list_path +
+                           ": another door holds it, the list stays as it was");
+    } else if (open_text(list_path, "rt")) {
+        show_local_problem("Unable to lock " + list_path + ": the list stays as it was");
+    } else {
+        show_local_problem("Unable to read " + list_path + ": the list stays as it was");
+    }
     return false;
 }
 
@@ -43,6 +62,8 @@ bool give_up(const std::string& work_name, const std::string& list_path) {
 bool rewrite_file_list(const std::string& list_path, std::string_view file_name) {
     const std::string backup_name = sibling_name(list_path, "AK");
     const std::string work_name = sibling_name(list_path, "KK");
+    FileLock lock;
+    if (!lock_list(list_path, lock)) return false;
     std::optional<TextFile> list = open_text(list_path, "rt");
     if (!list) {
         show_local_problem("Unable to read " + list_path + ": the list stays as it was");

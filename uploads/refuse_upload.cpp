@@ -84,8 +84,9 @@ void refuse_upload(RefusalCode code) {
     log.reset();
 
     if (in_area == 1) {
-        rewrite_file_list(list_path, file_name);
-        if (present) delete_file(call.upload_path);
+        // A list left as it was (another node's door held it) keeps its file with its line.
+        bool rewritten = rewrite_file_list(list_path, file_name);
+        if (rewritten && present) delete_file(call.upload_path);
         // The door changed both directories: their listings are read again at the next search.
         const DosPathParts list_parts = split_dos_path(list_path);
         forget_kept_listing(call.upload_dir);

@@ -42,7 +42,8 @@ check_description();  // short_description or passed: the upload's lines in its 
 void refuse_upload(RefusalCode code);
 
 // Takes the lines of the named file out of a files.bbs, keeping the list as it was under
-// files.bAK; false, with the list untouched and a line on the local screen, when it cannot.
+// files.bAK, under the list's lock (waits up to 5 s for another node's door); false, with the
+// list untouched and a line on the local screen, when it cannot.
 bool rewrite_file_list(const std::string& list_path, std::string_view file_name);
 
 // The screen texts and log lines, composed without sending them.

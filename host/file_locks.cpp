@@ -1,0 +1,135 @@
+#include "host/file_locks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "host/dos_paths.h"
+
+namespace {
+
+// Locks of the open file, not of the process: closing another descriptor of the same file (the
+// door opens EXITINFO.BBS and USERS.BBS more than once in a run) leaves them held, and two
+// opens in one process exclude each other as two doors do.
+#ifdef F_OFD_SETLK
+constexpr int set_lock_command = F_OFD_SETLK;
+#else
+constexpr int set_lock_command = F_SETLK;  // a host without them: locks of the process
+#endif
+
+constexpr auto lock_retry_pause = std::chrono::milliseconds(20);
+
+// One try at a lock or an unlock of the bytes; true when it is done.
+bool set_lock(int fd, short type, std::int64_t start, std::int64_t length) {
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = static_cast<off_t>(start);
+    request.l_len = static_cast<off_t>(length);
+    request.l_pid = 0;  // open-file locks require it
+    while (fcntl(fd, set_lock_command, &request) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// True when the lock is only taken by someone else for now, so that waiting may help.
+bool lock_is_busy() {
+    return errno == EACCES || errno == EAGAIN;
+}
+
+// True while the name still leads to the open file: nobody renamed another file over it.
+bool still_named(int fd, const std::string& path) {
+    struct stat open_file;
+    struct stat named;
+    if (fstat(fd, &open_file) != 0 || stat(path.c_str(), &named) != 0) return false;
+    return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+// The name opened for writing, as the lock requires, when it is an ordinary file; -1 otherwise.
+// The open never waits and no program the door starts inherits the descriptor.
+int open_for_lock(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline deadline_after(int patience_ms) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+}
+
+// Sleeps a little before the next try; false when the wait is over.
+bool wait_before_retry(Deadline deadline) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(lock_retry_pause);
+    return true;
+}
+
+}  // namespace
+
+// The lock goes first, the descriptor after it; a descriptor the caller lent stays open.
+void LockRelease::operator()(LockedBytes* locked) const {
+    set_lock(locked->fd, F_UNLCK, locked->start, locked->length);
+    if (locked->owns_fd) close(locked->fd);
+    delete locked;
+}
+
+// The name is opened anew after each rename seen, so the lock ends on the file that the other
+// doors find under the name, not on one that a finished rewrite put aside.
+LockResult lock_named_file(std::string_view dos_path, int patience_ms, FileLock& lock) {
+    lock.reset();
+    Deadline deadline = deadline_after(patience_ms);
+    for (;;) {
+        std::string path = host_path(dos_path);
+        int fd = open_for_lock(path);
+        if (fd < 0) return LockResult::unusable;
+        bool busy = false;
+        while (!set_lock(fd, F_WRLCK, 0, 0)) {
+            if (!lock_is_busy()) {
+                close(fd);
+                return LockResult::unusable;
+            }
+            if (!wait_before_retry(deadline)) {
+                busy = true;
+                break;
+            }
+        }
+        if (busy) {
+            close(fd);
+            return LockResult::busy;
+        }
+        if (still_named(fd, path)) {
+            lock.reset(new LockedBytes{fd, true, 0, 0});
+            return LockResult::held;
+        }
+        set_lock(fd, F_UNLCK, 0, 0);
+        close(fd);
+        if (!wait_before_retry(deadline)) return LockResult::busy;
+    }
+}
+
+LockResult lock_file_bytes(std::FILE* file, std::int64_t offset, std::int64_t length,
+                           int patience_ms, FileLock& lock) {
+    lock.reset();
+    int fd = fileno(file);
+    if (fd < 0) return LockResult::unusable;
+    Deadline deadline = deadline_after(patience_ms);
+    while (!set_lock(fd, F_WRLCK, offset, length)) {
+        if (!lock_is_busy()) return LockResult::unusable;
+        if (!wait_before_retry(deadline)) return LockResult::busy;
+    }
+    lock.reset(new LockedBytes{fd, false, offset, length});
+    return LockResult::held;
+}
