@@ -176,6 +176,14 @@ std::string copy_target(const std::string& source_path, std::string_view target)
     return host_path(joined + own_name);
 }
 
+// One line of the batch's report: the names come from the batch file and show as glyphs,
+// so a control code in one never drives the operator's terminal.
+void report(std::string_view what, std::string_view names) {
+    console_write(what);
+    console_write_glyphs(names);
+    console_write("\n");
+}
+
 // Runs one "copy SOURCE [TARGET]" command, reporting what DOS's copy would have refused.
 void run_copy(std::string_view source, std::string_view target) {
     std::string source_path = host_path(source);
@@ -183,7 +191,7 @@ void run_copy(std::string_view source, std::string_view target) {
     Descriptor in(open(source_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
     if (in.fd < 0 || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        console_write("Cannot find the file " + std::string(source) + "\n");
+        report("Cannot find the file ", source);
         return;
     }
     std::string target_path = copy_target(source_path, target);
@@ -192,13 +200,13 @@ void run_copy(std::string_view source, std::string_view target) {
     struct stat target_status;
     if (stat(target_path.c_str(), &target_status) == 0 && target_status.st_dev == status.st_dev &&
         target_status.st_ino == status.st_ino) {
-        console_write("File cannot be copied onto itself: " + std::string(source) + "\n");
+        report("File cannot be copied onto itself: ", source);
         return;
     }
     if (!copy_file(in.fd, status, target_path)) {
         std::string shown =
             target.empty() ? std::string("the current directory") : std::string(target);
-        console_write("Cannot copy " + std::string(source) + " to " + shown + "\n");
+        report("Cannot copy ", std::string(source) + " to " + shown);
     }
 }
 
@@ -208,18 +216,18 @@ void run_copy(std::string_view source, std::string_view target) {
 void run_copy_batch(std::string_view dos_batch_path) {
     std::optional<TextFile> batch = open_text(dos_batch_path, "rt");
     if (!batch) {
-        console_write("Cannot find the batch file " + std::string(dos_batch_path) + "\n");
+        report("Cannot find the batch file ", dos_batch_path);
         return;
     }
     while (std::optional<std::string> line = read_line(*batch)) {
         std::vector<std::string> words = split_words(*line);
         if (words.empty()) continue;
         if (!is_copy_word(words[0])) {
-            console_write("Bad command or file name: " + shown_line(words) + "\n");
+            report("Bad command or file name: ", shown_line(words));
         } else if (words.size() == 1) {
-            console_write("Required parameter missing: " + shown_line(words) + "\n");
+            report("Required parameter missing: ", shown_line(words));
         } else if (words.size() > 3) {
-            console_write("Too many parameters: " + shown_line(words) + "\n");
+            report("Too many parameters: ", shown_line(words));
         } else {
             run_copy(words[1], words.size() == 3 ? words[2] : std::string());
         }

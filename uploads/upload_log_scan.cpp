@@ -82,10 +82,13 @@ RefusalCode run_checks() {
     return code;
 }
 
-// The system log that cannot be read ends the door once the watermark has moved.
+// The system log that cannot be read ends the door once the watermark has moved. The screen
+// is cleared before the message, not after it, which would wipe the only word of why.
 [[noreturn]] void end_without_log() {
-    console_write("\nUnable to read " + call.log_path + "\n\n");
     console_write("\x1b[0m\x1b[2J");
+    console_write("\nUnable to read ");
+    console_write_glyphs(call.log_path);
+    console_write("\n\n");
     throw FatalEnd{};
 }
 

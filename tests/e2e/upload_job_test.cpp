@@ -159,4 +159,51 @@ TEST(UploadJob, AnUploadNamedLikeAShellCommandIsOnlyEverAFile) {
     }
 }
 
+TEST(UploadJob, AMissingSystemLogLeavesItsMessageOnTheOperatorsScreen) {
+    TempDir board;
+    make_sample_board(board.path);
+    fs::remove(board / "drive_c" / "RA" / "RA.LOG");
+    const std::string watermark_before = slurp(board / "RA-UDUP.DAT");
+
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"U"}});
+    ASSERT_EQ(wait_exit(run), 0) << printable(local_bytes(run));
+    const std::string local = local_bytes(run);
+    // The door ends here without its exit path, and the last thing on the screen says why.
+    Screen screen = render_screen(local, ScreenBytes::cp437);
+    bool shown = false;
+    for (int row = 1; row <= 25; ++row) shown |= row_text(screen, row) == "Unable to read C:\\RA\\RA.LOG";
+    EXPECT_TRUE(shown) << screen_dump(screen);
+    EXPECT_EQ(local.find("Thank you for calling"), std::string::npos) << printable(local);
+    EXPECT_NE(slurp(board / "RA-UDUP.DAT"), watermark_before) << "the watermark still moves";
+}
+
+TEST(UploadJob, ARefusalPausesTenSecondsWhileACallerIsOnTheLine) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    const fs::path up = board / "drive_c" / "UP";
+    fs::create_directories(up);
+    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
+    write_text(up / "GAME.EXE", std::string(3000, 'x'));
+    write_text(up / "files.bbs", "GAME.EXE  a game with a description long enough to pass\r\n");
+    write_text(board / "UNWANTED.FIL", ".EXE\r\n");
+    write_text(board / "drive_c" / "RA" / "RA.LOG", "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\GAME.EXE\r\n");
+    write_text(board / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
+
+    DoorRun run;
+    start_door(run, {.board = board.path,
+                     .args = {"U", "P1", "B2400"},
+                     .line = CallerLine::pty,
+                     .real_pauses = true});
+    const std::string notice = " File GAME.EXE > UNWANTED FILE ON THIS BOARD ";
+    ASSERT_TRUE(wait_for_remote(run, notice)) << printable(remote_bytes(run));
+    const auto noticed = std::chrono::steady_clock::now();
+    ASSERT_EQ(wait_exit(run, 40s), 0) << printable(local_bytes(run));
+    const auto taken = std::chrono::steady_clock::now() - noticed;
+    // The refusal's 10 s, then the closing 5 s; the door polls nothing in between.
+    EXPECT_GE(taken, 14500ms);
+    EXPECT_LT(taken, 19s);
+    EXPECT_FALSE(fs::exists(up / "GAME.EXE"));
+}
+
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(Scan, ALogThatCannotBeReadEndsTheDoorAfterTheWatermarkMoved) {
     watermark("Sat Dec 19 05:00:00 2026");
     StdoutCapture screen;
     EXPECT_THROW(scan_upload_log(), FatalEnd);
-    EXPECT_EQ(screen.text(), "\nUnable to read C:\\RA\\RA.LOG\n\n\x1b[0m\x1b[2J");
+    EXPECT_EQ(screen.text(), "\x1b[0m\x1b[2J\nUnable to read C:\\RA\\RA.LOG\n\n");
     EXPECT_EQ(read_text(board / "RA-UDUP.DAT"), std::string("Sat Dec 19 14:00:00 2026\r\n\0", 27));
     EXPECT_TRUE(fs::exists(board / "newupl.log"));
 }
