@@ -115,6 +115,14 @@ TEST(ConsoleMirror, ShowsTheCallerTheOperatorsScreenWithoutTheStatusLines) {
         EXPECT_EQ(row_text(caller_screen, row), row_text(operator_screen, row)) << "row " << row;
     }
     EXPECT_EQ(cell_text(caller_screen, 7, 2), "╔");
+    // What both show, where they show it: the banner and the panel's figures.
+    EXPECT_EQ(text_at(caller_screen, 2, 2, 72), banner_text) << screen_dump(caller_screen);
+    EXPECT_EQ(text_at(caller_screen, 18, 2, 78),
+              "│   Msg    LAST READ:   340   POSTED:    12    # CALLS:    40    RATIO:  3.33│");
+    EXPECT_EQ(text_at(caller_screen, 19, 2, 78),
+              "│   Files   DOWNLOAD:    18   UPLOAD:     6    AVERAGE:  3.00    RATIO:  5.00│");
+    EXPECT_EQ(text_at(caller_screen, 20, 2, 78),
+              "│   Kbytes  DOWNLOAD:  2700   UPLOAD:   900    AVERAGE:  3.00    RATIO: 10.00│");
     EXPECT_TRUE(row_text(operator_screen, 23).starts_with(" [ F1 ] Back to BBS"))
         << screen_dump(operator_screen);
     EXPECT_TRUE(row_text(operator_screen, 24).starts_with(" Name: John Caller"))

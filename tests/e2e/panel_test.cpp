@@ -57,6 +57,96 @@ TEST(StatisticsPanel, ShowsTheAllowanceUploadsAndAveragesAtTheirFixedPlaces) {
     EXPECT_EQ(wait_exit(run), 0);
 }
 
+// Every figure of the panel differs from the others, so a figure in another's place shows: the
+// messages read and posted, the calls and their ratio to the messages (52 / 16), the files and
+// Kb down and up, their averages (18 / 8 and 1100 / 400), and the two ratios of LIMITS.CTL.
+TEST(StatisticsPanel, ShowsEveryRowWithEachFigureInItsOwnPlace) {
+    TempDir board;
+    BoardFiles files = typical_board();
+    files.caller->last_read = 341;
+    files.caller->msgs_posted = 16;
+    files.caller->calls = 52;
+    files.caller->downloads = 18;
+    files.caller->uploads = 8;
+    files.caller->download_kb = 1100;
+    files.caller->upload_kb = 400;
+    files.caller->today_kb = 120;
+    files.limits = std::vector<LimitsLine>{{50, 60, {200, 250, 300, 350, 400}, 7, 12}};
+    write_board(board.path, files);
+    DoorRun run;
+    Screens screens =
+        screens_at_first_wait(run, board.path, {"B2400", "T30", "S"}, CallerLine::pty);
+
+    const std::string line = repeated("─", 76);
+    for (const Screen* screen : {&screens.operator_screen, &screens.caller_screen}) {
+        EXPECT_EQ(text_at(*screen, 2, 2, 72), banner_text) << screen_dump(*screen);
+        EXPECT_EQ(text_at(*screen, 15, 2, 78), "┌" + line + "┐") << screen_dump(*screen);
+        EXPECT_EQ(text_at(*screen, 16, 2, 78),
+                  "│     █▓▒░ YOUR STATISTICS ON THIS BOARD ░▒▓█     Download allowed :   180Kb │");
+        EXPECT_EQ(text_at(*screen, 17, 2, 78), "├" + line + "┤");
+        EXPECT_EQ(text_at(*screen, 18, 2, 78),
+                  "│   Msg    LAST READ:   341   POSTED:    16    # CALLS:    52    RATIO:  3.25│");
+        EXPECT_EQ(text_at(*screen, 19, 2, 78),
+                  "│   Files   DOWNLOAD:    18   UPLOAD:     8    AVERAGE:  2.25    RATIO:  7.00│");
+        EXPECT_EQ(text_at(*screen, 20, 2, 78),
+                  "│   Kbytes  DOWNLOAD:  1100   UPLOAD:   400    AVERAGE:  2.75    RATIO: 12.00│");
+        EXPECT_EQ(text_at(*screen, 21, 2, 78), "└" + line + "┘");
+        // Black on cyan, the panel's colours, for the banner and the panel alike.
+        for (auto [row, column] : {std::pair{2, 4}, std::pair{18, 24}, std::pair{20, 78}}) {
+            const ScreenCell& cell = cell_at(*screen, row, column);
+            EXPECT_TRUE(cell.foreground == 0 && cell.background == 6 && !cell.bold)
+                << "row " << row << " column " << column;
+        }
+    }
+    send_local(run, "\x1bOP");
+    EXPECT_EQ(wait_exit(run), 0);
+}
+
+// G0: the same screens in the terminal's own colours; only the prompt stays bright, and the
+// operator's status lines keep their attribute, which the switch does not touch.
+TEST(Monochrome, DrawsTheSameScreensInTheTerminalsOwnColours) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    DoorRun run;
+    Screens screens =
+        screens_at_first_wait(run, board.path, {"G0", "B2400", "T30", "S"}, CallerLine::pty);
+
+    for (const Screen* screen : {&screens.operator_screen, &screens.caller_screen}) {
+        EXPECT_EQ(text_at(*screen, 2, 2, 72), banner_text) << screen_dump(*screen);
+        EXPECT_EQ(text_at(*screen, 4, 9, 58),
+                  "HOW YOU COMPARE WITH OTHERS  «« Same privileges as you  »»");
+        EXPECT_EQ(text_at(*screen, 7, 2, 78), "╔" + repeated("═", 76) + "╗");
+        // 40 calls against the 80 of the best user of level 50.
+        EXPECT_EQ(text_at(*screen, 8, 2, 78),
+                  "║  # Calls    : " + repeated("►", 30) + repeated("░", 30) + " ║")
+            << screen_dump(*screen);
+        EXPECT_EQ(text_at(*screen, 14, 2, 78), "╚" + repeated("═", 76) + "╝");
+        EXPECT_EQ(text_at(*screen, 18, 2, 78),
+                  "│   Msg    LAST READ:   340   POSTED:    12    # CALLS:    40    RATIO:  3.33│");
+        EXPECT_EQ(text_at(*screen, 19, 2, 78),
+                  "│   Files   DOWNLOAD:    18   UPLOAD:     6    AVERAGE:  3.00    RATIO:  5.00│");
+        EXPECT_EQ(text_at(*screen, 20, 2, 78),
+                  "│   Kbytes  DOWNLOAD:  2700   UPLOAD:   900    AVERAGE:  3.00    RATIO: 10.00│");
+        EXPECT_EQ(text_at(*screen, 5, 27, 25), any_key_prompt);
+        // The banner, the frame, a bar and the panel in the default colours, not bright.
+        for (auto [row, column] : {std::pair{2, 4}, std::pair{7, 2}, std::pair{8, 18},
+                                   std::pair{8, 50}, std::pair{18, 24}}) {
+            const ScreenCell& cell = cell_at(*screen, row, column);
+            EXPECT_TRUE(cell.foreground == -1 && cell.background == -1 && !cell.bold && !cell.blink)
+                << "row " << row << " column " << column << "\n"
+                << screen_dump(*screen);
+        }
+        const ScreenCell& prompt = cell_at(*screen, 5, 28);
+        EXPECT_TRUE(prompt.bold && prompt.foreground == -1 && prompt.background == -1)
+            << "the prompt is bright in the default colours";
+    }
+    const ScreenCell& status = cell_at(screens.operator_screen, 24, 75);
+    EXPECT_EQ(status.foreground, 0) << "black";
+    EXPECT_EQ(status.background, 7) << "on light grey";
+    send_local(run, "\x1bOP");
+    EXPECT_EQ(wait_exit(run), 0);
+}
+
 TEST(StatusLines, ShowTheTimeLeftTodayBelowZeroWhenTheCallerUsedMore) {
     TempDir board;
     BoardFiles files = typical_board();

@@ -14,6 +14,9 @@ constexpr std::string_view console_end_bytes =
 constexpr std::string_view exit_clear_bytes =
     "\x1b[0m\x1b[2J";  // both screens cleared before the closing line
 constexpr std::string_view any_key_prompt = "Press ANY KEY to continue";
+// The title banner as the screens show it on row 2 from column 2, in UTF-8.
+constexpr std::string_view banner_text =
+    "  ■ FILEWARDEN ■ Version: 3.0 Upload, request & compare door =02/10/91= ";
 // The prompt to its last byte, the colour reset: once it is through, the door only waits.
 constexpr std::string_view any_key_prompt_sent = "Press ANY KEY to continue \x1b[0m";
 constexpr std::string_view prompt_cleared = "\x1b[5H\x1b[K";  // a wait for a key has ended
