@@ -13,6 +13,12 @@ case "$job" in
     *) echo "usage: scripts/demo.sh [S|U|D|A]" >&2; exit 2 ;;
 esac
 
+for tool in cmake c++; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "the demo needs cmake and a C++20 compiler; on Debian: sudo apt-get install cmake g++ make" >&2
+        exit 1
+    fi
+done
 echo "building the door into build/ ..."
 cmake -S . -B build -DFILEWARDEN_TESTS=OFF -DFILEWARDEN_BENCH=OFF >/dev/null
 cmake --build build -j --target filewarden filewarden-caller make_sample_board >/dev/null

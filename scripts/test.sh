@@ -24,7 +24,7 @@ available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || 
 build_jobs=$(( available_kb / 600000 ))
 (( build_jobs > cores )) && build_jobs=$cores
 (( build_jobs < 1 )) && build_jobs=1
-# The end-to-end runs spend most of their time in the door's pauses, so run more than the cores.
+# The end-to-end runs spend much of their time waiting on the door, so run more than the cores.
 jobs=$(( cores > 8 ? cores : 8 ))
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
