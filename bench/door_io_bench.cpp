@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/summary_line.h"
 #include "bench/syscall_trace.h"
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
@@ -222,5 +223,35 @@ int main() {
     };
     screen_row("local console only", local_trace);
     screen_row("with a caller's line (pty, B38400)", line_trace);
+
+    const std::string window =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()) + " s";
+    auto idle_summary = [&](const std::string& where, const IdleFigures& idle) {
+        summary_line("idle wait, " + where + ": wake-ups a second over " + window,
+                     figure_text(idle.wakeups_per_second, "%.2f", "/s"),
+                     "sleep " + figure_text(reference_idle.wakeups_per_second, "%.2f", "/s"), "-",
+                     figure_text(wakeups_per_second_goal, "<= %.0f", "/s"),
+                     idle.wakeups_per_second <= wakeups_per_second_goal);
+        summary_line("idle wait, " + where + ": CPU over " + window,
+                     figure_text(idle.cpu_ms, "%.3f", " ms"),
+                     "sleep " + figure_text(reference_idle.cpu_ms, "%.3f", " ms"), "-",
+                     figure_text(idle_cpu_ms_goal, "< %.0f", " ms"), idle.cpu_ms < idle_cpu_ms_goal);
+    };
+    idle_summary("local (S)", local_idle);
+    idle_summary("with a line (S)", line_idle);
+    idle_summary("with a line (file request)", request_idle);
+    const double line_per_text = static_cast<double>(line_trace.line_calls) / first_screen_texts;
+    summary_line("first screen: system calls on the line a text (" +
+                     std::to_string(line_trace.line_calls) + " for " +
+                     std::to_string(first_screen_texts) + " texts)",
+                 figure_text(line_per_text, "%.2f"), "-", "-",
+                 figure_text(line_calls_per_text_goal, "<= %.0f"),
+                 line_per_text <= line_calls_per_text_goal);
+    for (auto [where, trace] : {std::pair{"local", &local_trace}, std::pair{"with a line", &line_trace}}) {
+        summary_line(std::string("first screen: console writes for its one wait, ") + where,
+                     std::to_string(trace->console_writes), "-", "-",
+                     "<= " + std::to_string(console_calls_per_wait_goal),
+                     trace->console_writes <= console_calls_per_wait_goal);
+    }
     return 0;
 }

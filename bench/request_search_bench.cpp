@@ -1,7 +1,8 @@
 // How much CPU time and memory the door spends on a file request of 10 wildcard names over
-// 200 areas of 2,000 files each, against find with the same patterns over the areas' tree.
-// The board is written once into the directory given (or bench-request-board beside the
-// program) and kept for later runs.
+// 200 areas of 2,000 files each, against find with the same patterns over the areas' tree
+// (--areas N and --files-per-area N for other sizes, at least 200 areas: two of the files
+// requested lie in areas 150 and 199). The board is written once into the directory given (or
+// bench-request-board beside the program) and kept for later runs of the same sizes.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,14 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/board_stamp.h"
+#include "bench/summary_line.h"
 #include "tools/board_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int area_count = 200;
-constexpr int files_per_area = 2000;
+constexpr long default_area_count = 200;
+constexpr long default_files_per_area = 2000;
 constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;   // the door at most twice find's CPU time
 constexpr long goal_peak_kb = 8 * 1024;  // the door's peak memory under 8 MB
@@ -50,8 +53,10 @@ fs::path area_dir(const fs::path& board, int n) {
 
 // Writes the board: the BBS's files for a caller of level 50, FILES.RA with 200 areas and
 // each area's 2,000 files; a stamp marks a board written whole.
-void write_board(const fs::path& board) {
-    if (fs::exists(board / "complete.stamp")) return;
+void write_board(const fs::path& board, int area_count, int files_per_area) {
+    const std::string stamp =
+        std::to_string(area_count) + " areas of " + std::to_string(files_per_area) + " files";
+    if (board_written(board, stamp)) return;
     std::printf("writing the board of %d areas of %d files into %s ...\n", area_count,
                 files_per_area, board.c_str());
     fs::remove_all(board);
@@ -79,7 +84,7 @@ void write_board(const fs::path& board) {
     write_text(area_dir(board, 150) / "README.TXT", "read me");
     write_text(area_dir(board, 199) / "GAME.EXE", "game");
     write_bytes(board / "FILES.RA", files_ra(areas));
-    write_text(board / "complete.stamp", "");
+    mark_board_written(board, stamp);
 }
 
 // Runs a program in a directory, its standard input the text given, its output discarded;
@@ -139,10 +144,18 @@ Usage run_door(const fs::path& board) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto area_count = static_cast<int>(size_option(argc, argv, "--areas", default_area_count));
+    const auto files_per_area =
+        static_cast<int>(size_option(argc, argv, "--files-per-area", default_files_per_area));
+    if (area_count < 200 || area_count > 999 || files_per_area > 9999) {
+        std::fprintf(stderr, "the request's board takes 200 to 999 areas of up to 9999 files\n");
+        return 2;
+    }
+    const std::string dir = plain_argument(argc, argv);
     fs::path board =
-        argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-request-board";
+        !dir.empty() ? fs::path(dir) : fs::path(argv[0]).parent_path() / "bench-request-board";
     board = fs::weakly_canonical(fs::absolute(board));
-    write_board(board);
+    write_board(board, area_count, files_per_area);
 
     run_find(board);  // the first pass warms the caches for both sides
     std::vector<Usage> find_runs, door_runs;
@@ -177,5 +190,12 @@ int main(int argc, char** argv) {
                 memory_met ? "met" : "MISSED");
     std::printf("  files copied    %s\n",
                 copied ? "README.TXT and GAME.EXE, as requested" : "MISSING");
+    const std::string size = " (10 wildcard names, " + std::to_string(area_count) + " areas x " +
+                             std::to_string(files_per_area) + " files)";
+    summary_cpu_ratio("file request" + size, door_cpu, "find -iname", find_cpu, goal_cpu_ratio);
+    summary_memory("file request" + size, static_cast<double>(peak_kb) / 1024,
+                   static_cast<double>(goal_peak_kb) / 1024);
+    summary_line("files copied by the request" + size, copied ? "2" : "missing", "-", "-", "2",
+                 copied);
     return ratio_met && memory_met && copied ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // How much CPU time and memory the upload check spends on 20 uploads checked against 200
 // areas of 2,000 files each (5 of them found again in the last area, 3 with too short a
-// description, 12 accepted), against one find over the areas' tree. The board is written once
-// into the directory given (or bench-upload-areas-board beside the program) and kept; its
-// uploads are put back before every run.
+// description, 12 accepted), against one find over the areas' tree (--areas N and
+// --files-per-area N for other sizes). The board is written once into the directory given (or
+// bench-upload-areas-board beside the program) and kept for runs of the same sizes; its uploads
+// are put back before every run.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,15 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "bench/board_stamp.h"
 #include "bench/measured_run.h"
+#include "bench/summary_line.h"
 #include "tools/board_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int area_count = 200;
-constexpr int files_per_area = 2000;
+constexpr long default_area_count = 200;
+constexpr long default_files_per_area = 2000;
 constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;
 constexpr long goal_peak_kb = 8 * 1024;
@@ -58,8 +61,10 @@ fs::path area_dir(const fs::path& board, int n) {
 }
 
 // The areas, their files and lists, the caller and the system log.
-void write_board(const fs::path& board) {
-    if (fs::exists(board / "complete.stamp")) return;
+void write_board(const fs::path& board, int area_count, int files_per_area) {
+    const std::string stamp =
+        std::to_string(area_count) + " areas of " + std::to_string(files_per_area) + " files";
+    if (board_written(board, stamp)) return;
     std::printf("writing the board of %d areas of %d files into %s ...\n", area_count,
                 files_per_area, board.c_str());
     fs::remove_all(board);
@@ -97,7 +102,7 @@ void write_board(const fs::path& board) {
         log += "> 19 Dec 06:00:00 Upload [Zmodem] C:\\FILES\\A000\\" + upload.name + "\r\n";
     }
     write_text(board / "drive_c" / "RA" / "RA.LOG", log);
-    write_text(board / "complete.stamp", "");
+    mark_board_written(board, stamp);
 }
 
 // The uploads and the uploads area's list as they were before any check, and the watermark.
@@ -130,10 +135,18 @@ int lines_of(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto area_count = static_cast<int>(size_option(argc, argv, "--areas", default_area_count));
+    const auto files_per_area =
+        static_cast<int>(size_option(argc, argv, "--files-per-area", default_files_per_area));
+    if (area_count > 999 || files_per_area > 9999) {
+        std::fprintf(stderr, "the board's file names take up to 999 areas of up to 9999 files\n");
+        return 2;
+    }
+    const std::string dir = plain_argument(argc, argv);
     fs::path board =
-        argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-upload-areas-board";
+        !dir.empty() ? fs::path(dir) : fs::path(argv[0]).parent_path() / "bench-upload-areas-board";
     board = fs::weakly_canonical(fs::absolute(board));
-    write_board(board);
+    write_board(board, area_count, files_per_area);
 
     const std::vector<std::string> find = {"find", "drive_c/FILES"};
     run_measured(board, find);  // warms the caches for both sides
@@ -159,5 +172,14 @@ int main(int argc, char** argv) {
     bool outcome = accepted == 12 && refused == 8;
     std::printf("    uploads            %8d accepted, %d refused: %s\n", accepted, refused,
                 outcome ? "as expected" : "WRONG");
+    const std::string size = " (20 uploads, " + std::to_string(area_count) + " areas x " +
+                             std::to_string(files_per_area) + " files)";
+    summary_cpu_ratio("upload checks" + size, least_cpu(door_runs).cpu_seconds, "find",
+                      least_cpu(find_runs).cpu_seconds, goal_cpu_ratio);
+    summary_memory("upload checks" + size, static_cast<double>(peak_kb) / 1024,
+                   static_cast<double>(goal_peak_kb) / 1024);
+    summary_line("uploads accepted / refused" + size,
+                 std::to_string(accepted) + " / " + std::to_string(refused), "-", "-", "12 / 8",
+                 outcome);
     return ratio_met && memory_met && outcome ? 0 : 1;
 }

@@ -1,22 +1,24 @@
 // How much CPU time and memory the upload check spends reading a system log of 2,000,000
 // lines (about 100 MB) whose watermark day begins 90% of the way in, with 50 uploads after
-// it, against grep -c -F ' Upload ' on the same file. The board is written once into the
-// directory given (or bench-upload-log-board beside the program) and kept for later runs.
+// it, against grep -c -F ' Upload ' on the same file (--log-lines N for another size). The board
+// is written once into the directory given (or bench-upload-log-board beside the program) and
+// kept for later runs of the same size.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/board_stamp.h"
 #include "bench/measured_run.h"
+#include "bench/summary_line.h"
 #include "tools/board_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long log_lines = 2'000'000;
-constexpr long watermark_line = log_lines * 9 / 10;  // the first line of the watermark's day
+constexpr long default_log_lines = 2'000'000;
 constexpr int upload_count = 50;
 constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 1.5;
@@ -41,8 +43,10 @@ std::string log_line(const char* day, long n, bool upload) {
 
 // The board: a caller, one area holding the uploads with their descriptions, and the log;
 // the uploads earlier in the log than the watermark name files that do not exist.
-void write_board(const fs::path& board) {
-    if (fs::exists(board / "complete.stamp")) return;
+void write_board(const fs::path& board, long log_lines) {
+    const std::string stamp = std::to_string(log_lines) + " lines";
+    if (board_written(board, stamp)) return;
+    const long watermark_line = log_lines * 9 / 10;  // the first line of the watermark's day
     std::printf("writing a system log of %ld lines into %s ...\n", log_lines, board.c_str());
     fs::remove_all(board);
     fs::create_directories(board / "drive_c" / "RA");
@@ -68,9 +72,10 @@ void write_board(const fs::path& board) {
     for (long n = 0; n < log_lines; ++n) {
         bool after = n >= watermark_line;
         const char* day = after ? "19 Dec" : "18 Dec";
-        // The watermark's day starts just before 05:45 and runs on; the uploads come after it.
+        // The watermark's day starts a second before 05:45 and runs on, eight lines a second;
+        // the uploads come after the watermark's moment on a log of any size.
         long at =
-            after ? 5 * 3600 + 44 * 60 + (n - watermark_line) / 8 : n * 86399 / watermark_line;
+            after ? 5 * 3600 + 44 * 60 + 59 + (n - watermark_line) / 8 : n * 86399 / watermark_line;
         bool upload = after && (n - watermark_line) % upload_every == upload_every / 2 &&
                       uploads_written < upload_count;
         if (!after && n % 1000 == 500) upload = true;  // before the watermark: never checked
@@ -83,7 +88,7 @@ void write_board(const fs::path& board) {
         log << line;
     }
     log.close();
-    write_text(board / "complete.stamp", "");
+    mark_board_written(board, stamp);
 }
 
 // The door's upload check, from the same watermark each time.
@@ -105,10 +110,12 @@ int accepted(const fs::path& board) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const long log_lines = size_option(argc, argv, "--log-lines", default_log_lines);
+    const std::string dir = plain_argument(argc, argv);
     fs::path board =
-        argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "bench-upload-log-board";
+        !dir.empty() ? fs::path(dir) : fs::path(argv[0]).parent_path() / "bench-upload-log-board";
     board = fs::weakly_canonical(fs::absolute(board));
-    write_board(board);
+    write_board(board, log_lines);
 
     const std::vector<std::string> grep = {"grep", "-c", "-F", " Upload ", "drive_c/RA/RA.LOG"};
     run_measured(board, grep);  // warms the page cache for both sides
@@ -131,5 +138,12 @@ int main(int argc, char** argv) {
     int taken = accepted(board);
     std::printf("    uploads accepted   %8d    of %d: %s\n", taken, upload_count,
                 taken == upload_count ? "all" : "MISSING");
+    const std::string size = " (" + std::to_string(log_lines) + " log lines)";
+    summary_cpu_ratio("upload check's log scan" + size, least_cpu(door_runs).cpu_seconds,
+                      "grep -c -F", least_cpu(grep_runs).cpu_seconds, goal_cpu_ratio);
+    summary_memory("upload check, log scan" + size, static_cast<double>(peak_kb) / 1024,
+                   static_cast<double>(goal_peak_kb) / 1024);
+    summary_line("uploads accepted after the watermark" + size, std::to_string(taken),
+                 "-", "-", std::to_string(upload_count), taken == upload_count);
     return ratio_met && memory_met && taken == upload_count ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // CPU time and memory of whole passes over large user files, each against `cat` reading the same
 // file in the same run: the comparison job of the real door at 10,000,000 users, the door's peak
 // memory at every size, and the after-call search and write-back at 1,000,000 users with the
-// caller's record last.
+// caller's record last (--users N and --lookup-users N for other sizes).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +20,7 @@
 
 #include "bbsfiles/user_files.h"
 #include "door/call_state.h"
+#include "bench/summary_line.h"
 #include "tools/board_writer.h"
 
 namespace {
@@ -32,6 +33,8 @@ constexpr double comparison_goal_ratio = 2.0;  // the door's comparison against 
 constexpr double search_goal_ratio = 2.0;      // search and write-back against cat
 constexpr double memory_goal_mb = 8.0;         // the door's peak resident memory
 constexpr std::size_t records_per_write = 10000;
+constexpr long default_comparison_users = 10'000'000;
+constexpr long default_lookup_users = 1'000'000;
 
 // What a child cost: CPU seconds, user and system, and its peak resident memory.
 struct Cost {
@@ -172,9 +175,24 @@ void print_ratio(const char* what, double door, double reference, double goal) {
                 reference * 1e3, ratio, goal, ratio <= goal ? "meets the goal" : "MISSES the goal");
 }
 
+// A count as the figures show it: 10,000,000.
+std::string with_commas(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto comparison_users =
+        static_cast<std::size_t>(size_option(argc, argv, "--users", default_comparison_users));
+    const auto lookup_users =
+        static_cast<std::size_t>(size_option(argc, argv, "--lookup-users", default_lookup_users));
     std::random_device random;
     const fs::path top = fs::temp_directory_path() / ("filewarden-cpu-" + std::to_string(random()));
     try {
@@ -183,29 +201,40 @@ int main() {
             runs, door_runs);
         std::printf("%-44s %12s %12s %6s\n", "", "door", "cat", "ratio");
 
-        const fs::path million = top / "1000000";
-        const fs::path million_users = make_board(million, 1'000'000);
-        print_ratio("search and write-back, 1,000,000 users",
-                    search_and_write_back_cost(million).cpu_seconds,
-                    cat_cost(million, million_users).cpu_seconds, search_goal_ratio);
+        const std::string lookup_size = with_commas(lookup_users) + " users";
+        const fs::path million = top / "lookup";
+        const fs::path million_users = make_board(million, lookup_users);
+        const double lookup_cpu = search_and_write_back_cost(million).cpu_seconds;
+        const double lookup_cat_cpu = cat_cost(million, million_users).cpu_seconds;
+        print_ratio(("search and write-back, " + lookup_size).c_str(), lookup_cpu, lookup_cat_cpu,
+                    search_goal_ratio);
+        summary_cpu_ratio("user lookup and write-back, caller last (" + lookup_size + ")",
+                          lookup_cpu, "cat", lookup_cat_cpu, search_goal_ratio);
 
-        const fs::path ten_million = top / "10000000";
-        const fs::path ten_million_users = make_board(ten_million, 10'000'000);
+        const std::string comparison_size = with_commas(comparison_users) + " users";
+        const fs::path ten_million = top / "comparison";
+        const fs::path ten_million_users = make_board(ten_million, comparison_users);
         const Cost comparison = comparison_cost(ten_million);
-        print_ratio("comparison job (S), 10,000,000 users", comparison.cpu_seconds,
-                    cat_cost(ten_million, ten_million_users).cpu_seconds, comparison_goal_ratio);
+        const double comparison_cat_cpu = cat_cost(ten_million, ten_million_users).cpu_seconds;
+        print_ratio(("comparison job (S), " + comparison_size).c_str(), comparison.cpu_seconds,
+                    comparison_cat_cpu, comparison_goal_ratio);
+        summary_cpu_ratio("comparison job S, whole door (" + comparison_size + ")",
+                          comparison.cpu_seconds, "cat", comparison_cat_cpu,
+                          comparison_goal_ratio);
 
         std::printf("\nPeak resident memory of the comparison job (goal < %.0f MB):\n",
                     memory_goal_mb);
         const fs::path thousand = top / "1000";
         make_board(thousand, 1000);
-        for (auto [users, dir] : {std::pair{"1,000", thousand}, std::pair{"1,000,000", million},
-                                  std::pair{"10,000,000", ten_million}}) {
+        for (auto [users, dir] :
+             {std::pair{std::string("1,000 users"), thousand}, std::pair{lookup_size, million},
+              std::pair{comparison_size, ten_million}}) {
             const double peak =
                 dir == ten_million ? comparison.peak_mb
                                    : run_child(dir, {FILEWARDEN_PROGRAM, "S", "T30"}, "  ").peak_mb;
-            std::printf("%12s users %8.1f MB %s\n", users, peak,
+            std::printf("%18s %8.1f MB %s\n", users.c_str(), peak,
                         peak < memory_goal_mb ? "meets the goal" : "MISSES the goal");
+            summary_memory("comparison job S (" + users + ")", peak, memory_goal_mb);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench failed: %s\n", error.what());

@@ -1,6 +1,7 @@
 // How fast the comparison's pass over USERS.BBS runs on boards of 1,000 to 1,000,000 users,
 // beside a plain loop that read()s the file in 1 MB blocks and takes the same maxima: the
-// least work the pass can do. One run prints both, their ratio and the goal.
+// least work the pass can do. One run prints both, their ratio and the goal (--max-users N
+// leaves out the larger boards).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "bbsfiles/user_files.h"
 #include "door/call_state.h"
+#include "bench/summary_line.h"
 #include "tools/board_writer.h"
 
 namespace {
@@ -153,7 +155,13 @@ void reference_loop(benchmark::State& state) {
 // Ten repetitions each; the ratio takes the fastest of each, the one least disturbed by
 // whatever else the machine runs.
 constexpr int repetitions = 10;
-constexpr std::int64_t board_sizes[] = {1000, 10000, 100000, 1000000};
+constexpr std::int64_t all_board_sizes[] = {1000, 10000, 100000, 1000000};
+
+// The sizes this run measures: those up to the largest asked for.
+std::vector<std::int64_t>& board_sizes() {
+    static std::vector<std::int64_t> sizes;
+    return sizes;
+}
 
 // The least of the repetitions' figures.
 double least(const std::vector<double>& figures) {
@@ -162,7 +170,7 @@ double least(const std::vector<double>& figures) {
 
 // Both passes at each size in turn, so that a change in the machine's load hits both alike.
 void register_benchmarks() {
-    for (std::int64_t records : board_sizes) {
+    for (std::int64_t records : board_sizes()) {
         using Pass = void (*)(benchmark::State&);
         const std::pair<const char*, Pass> passes[] = {{"door_scan", door_scan},
                                                        {"reference_loop", reference_loop}};
@@ -197,7 +205,7 @@ void print_ratios(const RatioReporter& reporter) {
         "goal <= %.1f):\n",
         repetitions, goal_ratio);
     std::printf("%10s %14s %14s %8s\n", "records", "door us", "reference us", "ratio");
-    for (std::int64_t size : board_sizes) {
+    for (std::int64_t size : board_sizes()) {
         const std::string records = std::to_string(size);
         auto door = reporter.cpu_by_name.find("door_scan/" + records);
         auto reference = reporter.cpu_by_name.find("reference_loop/" + records);
@@ -206,12 +214,33 @@ void print_ratios(const RatioReporter& reporter) {
         std::printf("%10s %14.1f %14.1f %8.2f  %s\n", records.c_str(), door->second,
                     reference->second, ratio,
                     ratio <= goal_ratio ? "meets the goal" : "MISSES the goal");
+        summary_line("comparison's scan in-process (" + records + " users)",
+                     figure_text(door->second / 1e3, "%.3f", " ms"),
+                     "1 MB read() loop " + figure_text(reference->second / 1e3, "%.3f", " ms"),
+                     figure_text(ratio, "%.2f"), figure_text(goal_ratio, "<= %.1f"),
+                     ratio <= goal_ratio);
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const long max_users = size_option(argc, argv, "--max-users", 1'000'000);
+    for (std::int64_t records : all_board_sizes) {
+        if (records <= max_users) board_sizes().push_back(records);
+    }
+    // The option is this bench's own: Google Benchmark is not shown it.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--max-users") == 0 && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     register_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
