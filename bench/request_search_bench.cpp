@@ -144,7 +144,8 @@ Usage run_door(const fs::path& board) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto area_count = static_cast<int>(size_option(argc, argv, "--areas", default_area_count));
+    const auto area_count =
+        static_cast<int>(size_option(argc, argv, "--areas", default_area_count));
     const auto files_per_area =
         static_cast<int>(size_option(argc, argv, "--files-per-area", default_files_per_area));
     if (area_count < 200 || area_count > 999 || files_per_area > 9999) {

@@ -84,7 +84,7 @@ run_bench() {
   echo "   ($name took $((SECONDS - started)) s)"
 }
 
-run_bench bench_user_scan --max-users "$scan_users"
+run_bench bench_user_scan --max-users "$scan_users" --benchmark_color=false
 run_bench bench_user_file_cpu --users "$users" --lookup-users "$lookup_users"
 run_bench bench_upload_scan "$boards/upload-log-$log_lines" --log-lines "$log_lines"
 run_bench bench_upload_areas "$boards/upload-areas-${areas}x$files_per_area" \

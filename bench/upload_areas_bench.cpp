@@ -135,7 +135,8 @@ int lines_of(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto area_count = static_cast<int>(size_option(argc, argv, "--areas", default_area_count));
+    const auto area_count =
+        static_cast<int>(size_option(argc, argv, "--areas", default_area_count));
     const auto files_per_area =
         static_cast<int>(size_option(argc, argv, "--files-per-area", default_files_per_area));
     if (area_count > 999 || files_per_area > 9999) {

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
                       "grep -c -F", least_cpu(grep_runs).cpu_seconds, goal_cpu_ratio);
     summary_memory("upload check, log scan" + size, static_cast<double>(peak_kb) / 1024,
                    static_cast<double>(goal_peak_kb) / 1024);
-    summary_line("uploads accepted after the watermark" + size, std::to_string(taken),
-                 "-", "-", std::to_string(upload_count), taken == upload_count);
+    summary_line("uploads accepted after the watermark" + size, std::to_string(taken), "-", "-",
+                 std::to_string(upload_count), taken == upload_count);
     return ratio_met && memory_met && taken == upload_count ? 0 : 1;
 }

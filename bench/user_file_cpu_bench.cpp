@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bbsfiles/user_files.h"
-#include "door/call_state.h"
 #include "bench/summary_line.h"
+#include "door/call_state.h"
 #include "tools/board_writer.h"
 
 namespace {
@@ -219,8 +219,7 @@ int main(int argc, char** argv) {
         print_ratio(("comparison job (S), " + comparison_size).c_str(), comparison.cpu_seconds,
                     comparison_cat_cpu, comparison_goal_ratio);
         summary_cpu_ratio("comparison job S, whole door (" + comparison_size + ")",
-                          comparison.cpu_seconds, "cat", comparison_cat_cpu,
-                          comparison_goal_ratio);
+                          comparison.cpu_seconds, "cat", comparison_cat_cpu, comparison_goal_ratio);
 
         std::printf("\nPeak resident memory of the comparison job (goal < %.0f MB):\n",
                     memory_goal_mb);

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bbsfiles/user_files.h"
-#include "door/call_state.h"
 #include "bench/summary_line.h"
+#include "door/call_state.h"
 #include "tools/board_writer.h"
 
 namespace {
