@@ -131,7 +131,9 @@ TEST_P(Interrupted, RunsTheExitPathOnceAndWritesTheRightCountersBack) {
         const Bytes after = read_file(board / "EXITINFO.BBS");
         ASSERT_EQ(after.size(), before.size());
         for (std::size_t at = 0; at < before.size(); ++at) {
-            if (!written_back(at)) EXPECT_EQ(after[at], before[at]) << "byte " << at;
+            if (!written_back(at)) {
+                EXPECT_EQ(after[at], before[at]) << "byte " << at;
+            }
         }
         // Only the upload check changes counters, by one upload for each refusal logged; the
         // operator's F1 and a lost caller change none; no flag switch was given.
