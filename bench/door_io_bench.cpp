@@ -32,7 +32,7 @@ constexpr double idle_cpu_ms_goal = 2.0;
 // frame, panel, labels, bars and prompt (the clear and the status lines are the console's own).
 constexpr int first_screen_texts = 61;
 constexpr double line_calls_per_text_goal = 3.0;   // a carrier check and a write, and a spare
-constexpr int console_calls_per_wait_goal = 3;     // the first screen has one wait: a flush
+constexpr int console_calls_per_wait_goal = 3;  // a flush, and the terminal's size asked by the status lines
 const char* const strace_program = "/usr/bin/strace";
 
 // The scheduler's account of a process: time on a CPU and times it went to sleep.
@@ -212,14 +212,14 @@ int main() {
     auto screen_row = [](const char* name, const TraceFigures& trace) {
         double per_text = static_cast<double>(trace.line_calls) / first_screen_texts;
         bool line_met = trace.line_calls == 0 || per_text <= line_calls_per_text_goal;
-        bool console_met = trace.console_writes <= console_calls_per_wait_goal;
+        bool console_met = trace.console_calls <= console_calls_per_wait_goal;
         std::printf("  %s\n", name);
         std::printf("    line:    %5d calls (%d writes, %d carrier checks, %d other), %.2f a text   goal <= %.0f a text: %s\n",
                     trace.line_calls, trace.line_writes, trace.line_carrier_checks,
                     trace.line_calls - trace.line_writes - trace.line_carrier_checks, per_text,
                     line_calls_per_text_goal, verdict(line_met));
-        std::printf("    console: %5d writes for its one wait                              goal <= %d a wait: %s\n",
-                    trace.console_writes, console_calls_per_wait_goal, verdict(console_met));
+        std::printf("    console: %5d calls (%d writes) for its one wait                    goal <= %d a wait: %s\n",
+                    trace.console_calls, trace.console_writes, console_calls_per_wait_goal, verdict(console_met));
     };
     screen_row("local console only", local_trace);
     screen_row("with a caller's line (pty, B38400)", line_trace);

@@ -89,7 +89,9 @@ TraceFigures read_trace(std::string_view trace, std::chrono::seconds window) {
     bool line_set_up = false;
     for (std::size_t i = 0; i < first_wait; ++i) {
         const TracedCall& call = calls[i];
-        if ((call.name == "write" || call.name == "writev") && (on_fd(call, 1) || on_fd(call, 2))) ++figures.console_writes;
+        bool console = on_fd(call, 1) || on_fd(call, 2);
+        if (console) ++figures.console_calls;
+        if ((call.name == "write" || call.name == "writev") && console) ++figures.console_writes;
         if (line < 0) continue;
         bool write = (call.name == "write" || call.name == "writev" || call.name == "sendto") && on_fd(call, line);
         bool carrier = polls_fd(call, line) ||

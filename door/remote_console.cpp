@@ -41,6 +41,8 @@ void show_and_send(std::string_view text) {
             line_give_up();
             call.baud = 0;
         } else {
+            // The operator's copy is whole while the caller's line holds the rest.
+            console_flush();
             line_wait_writable(send_retry_ms);
             held_ms += send_retry_ms;
         }

@@ -19,12 +19,15 @@ constexpr std::string_view wrap_off = "\x1b[?7l";
 // Default attributes, a visible cursor and the wrap back on.
 constexpr std::string_view end_of_run = "\x1b[0m\x1b[?25h\x1b[?7h";
 
+constexpr std::size_t flush_at_bytes = 16 * 1024;  // more queued than a screen or two goes out at once
+
 bool translating = false;  // true when the host's character set is UTF-8; console_init
+std::string queued;        // bytes for the terminal not yet written; console_flush
 int put_row = 1;           // where console_put_text writes next, counted from 1; console_goto
 int put_column = 1;
 
 // Writes all the bytes to standard output, waiting while the terminal is busy.
-void write_all(std::string_view bytes) {
+void write_to_terminal(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written > 0) {
@@ -40,6 +43,12 @@ void write_all(std::string_view bytes) {
             return;
         }
     }
+}
+
+// Queues bytes for the screen, in order; a long run of text goes out without waiting for a flush.
+void queue_for_screen(std::string_view bytes) {
+    queued += bytes;
+    if (queued.size() >= flush_at_bytes) console_flush();
 }
 
 // The ANSI sequence that puts the cursor at a row and column.
@@ -65,12 +74,20 @@ void console_init() {
 // The terminal's own wrap would scroll an 80 x 24 terminal at the end of row 24, and run a
 // wider one's rows together; the door positions the cursor itself.
 void console_open() {
-    write_all(wrap_off);
+    queue_for_screen(wrap_off);
 }
 
 // Leaves the terminal as the shell expects it, whatever the door wrote last.
 void console_close() {
-    write_all(end_of_run);
+    queue_for_screen(end_of_run);
+    console_flush();
+}
+
+// Everything queued goes to the terminal in one write, or as few as it takes.
+void console_flush() {
+    if (queued.empty()) return;
+    write_to_terminal(queued);
+    queued.clear();
 }
 
 // True when the screen shows code page 437 as UTF-8.
@@ -81,22 +98,22 @@ bool console_translates() {
 // Shows code-page-437 text on the local screen.
 void console_write(std::string_view bytes) {
     if (translating) {
-        write_all(cp437_to_utf8(bytes));
+        queue_for_screen(cp437_to_utf8(bytes));
     } else {
-        write_all(bytes);
+        queue_for_screen(bytes);
     }
 }
 
 // Shows the colours of a PC text attribute from here on.
 void console_set_attribute(std::uint8_t attribute) {
-    write_all(attribute_sequence(attribute));
+    queue_for_screen(attribute_sequence(attribute));
 }
 
 // Puts the cursor at a row and column counted from 1.
 void console_goto(int row, int column) {
     put_row = row;
     put_column = column;
-    write_all(cursor_to(row, column));
+    queue_for_screen(cursor_to(row, column));
 }
 
 // Cell by cell into the 80 x 25 screen; a row full to column 80 goes on at the next row's start.
@@ -118,7 +135,7 @@ void console_put_text(std::string_view bytes) {
         put_column += static_cast<int>(cells.size());
         bytes.remove_prefix(cells.size());
     }
-    write_all(out);
+    queue_for_screen(out);
 }
 
 // Glyphs wherever the cursor is, without the placement of console_put_text.
@@ -130,18 +147,18 @@ void console_write_glyphs(std::string_view bytes) {
 void console_clear() {
     put_row = 1;
     put_column = 1;
-    write_all("\x1b[2J\x1b[H");
+    queue_for_screen("\x1b[2J\x1b[H");
 }
 
 // Switches to the terminal's alternate screen, so the normal one comes back intact.
 void console_save_screen() {
-    write_all("\x1b[?1049h");
+    queue_for_screen("\x1b[?1049h");
     console_clear();
 }
 
 // Returns to the normal screen as it was before console_save_screen.
 void console_restore_screen() {
-    write_all("\x1b[?1049l");
+    queue_for_screen("\x1b[?1049l");
 }
 
 // The ANSI colour sequence of a PC text attribute.

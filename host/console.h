@@ -1,4 +1,6 @@
-// The local screen: standard output, an ANSI terminal.
+// The local screen: standard output, an ANSI terminal. What the door shows is queued and
+// reaches the terminal at console_flush: before each wait for a key, each pause, each program
+// run, and at the end (console_close); a long run of text goes out on its own.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +12,14 @@ constexpr int pc_screen_columns = 80;
 
 void console_init();                          // reads the locale: translate to UTF-8 when its character set is UTF-8
 void console_open();                          // turns the terminal's own line wrap off for the run
-void console_close();                         // default attributes, a visible cursor and the line wrap back
+void console_close();                         // default attributes, a visible cursor and the line wrap back; flushes
+void console_flush();                         // writes what is queued to standard output; waits until written
 bool console_translates();                    // true when code page 437 is shown as UTF-8
-void console_write(std::string_view bytes);   // writes code-page-437 text to standard output; waits until written
-void console_set_attribute(std::uint8_t attribute);  // writes the ANSI colours of a PC text attribute
+void console_write(std::string_view bytes);   // queues code-page-437 text for standard output; never waits but for a long run
+void console_set_attribute(std::uint8_t attribute);  // queues the ANSI colours of a PC text attribute
 void console_goto(int row, int column);       // cursor to row and column, counted from 1
 // Writes text at the cursor of the last console_goto as the PC wrote its screen memory: every byte
-// a glyph, on at column 1 of the next row after column 80, nothing past row 25; waits until written.
+// a glyph, on at column 1 of the next row after column 80, nothing past row 25; queued.
 void console_put_text(std::string_view bytes);
 // Writes text from outside the door (a path, a system's error) at the cursor, every byte a glyph,
 // so no control code in it reaches the terminal; waits until written.

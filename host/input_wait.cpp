@@ -1,5 +1,6 @@
 #include "host/input_wait.h"
 
+#include "host/console.h"
 #include "host/keyboard.h"
 #include "host/serial_line.h"
 #include "host/signals.h"
@@ -16,6 +17,8 @@ constexpr int modem_carrier_sample_ms = 1000;  // how often a modem's DCD line i
 
 // Sleeps in one poll of the keyboard and the line.
 void wait_for_input(int max_millis, bool watch_line) {
+    // The operator sees the whole screen the key is waited for on.
+    console_flush();
     // Keys and bytes already read ahead are not seen by poll.
     if (local_key_read_ahead() || (watch_line && line_byte_held())) return;
     pollfd watched[3]{};

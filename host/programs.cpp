@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "host/console.h"
 #include "host/dos_paths.h"
 
 extern char** environ;
@@ -70,6 +71,8 @@ ProgramResult run_program(const std::string& name, const std::vector<std::string
     // started at all.
     if (!start.ready) return result;
     pid_t child = 0;
+    // What the door showed is on the screen before the program writes its own lines there.
+    console_flush();
     // posix_spawnp reports a program that is not found or cannot be executed as an error.
     if (posix_spawnp(&child, name.c_str(), &start.actions, &start.attributes, argv.data(),
                      environ) != 0) {

@@ -73,6 +73,7 @@ TEST(ConsoleWrite, WritesEveryByteThroughANonBlockingPipeThatFillsUp) {
     dup2(pipe_ends[1], STDOUT_FILENO);
     close(pipe_ends[1]);
     console_write(text);
+    console_flush();
     dup2(saved, STDOUT_FILENO);
     close(saved);
     reader.join();

@@ -1,5 +1,7 @@
 #include "host/copy_batch.h"
 
+#include "host/console.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -29,6 +31,7 @@ std::string run_showing(std::string_view batch_path) {
     dup2(capture, STDOUT_FILENO);
     close(capture);
     run_copy_batch(batch_path);
+    console_flush();
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "host/console.h"
 #include "tests/support/temp_dir.h"
 
 StdoutCapture::StdoutCapture() {
@@ -13,6 +14,7 @@ StdoutCapture::StdoutCapture() {
     int fd = mkstemp(pattern.data());
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     file = pattern;
+    console_flush();
     std::fflush(stdout);
     saved_fd = dup(1);
     dup2(fd, 1);
@@ -20,6 +22,7 @@ StdoutCapture::StdoutCapture() {
 }
 
 StdoutCapture::~StdoutCapture() {
+    console_flush();
     std::fflush(stdout);
     dup2(saved_fd, 1);
     close(saved_fd);
@@ -28,6 +31,7 @@ StdoutCapture::~StdoutCapture() {
 }
 
 std::string StdoutCapture::text() {
+    console_flush();
     std::fflush(stdout);
     return read_text(file);
 }
