@@ -140,7 +140,7 @@ void console_put_text(std::string_view bytes) {
 
 // Glyphs wherever the cursor is, without the placement of console_put_text.
 void console_write_glyphs(std::string_view bytes) {
-    write_all(translating ? cp437_glyphs_to_utf8(bytes) : cp437_glyphs_as_bytes(bytes));
+    queue_for_screen(translating ? cp437_glyphs_to_utf8(bytes) : cp437_glyphs_as_bytes(bytes));
 }
 
 // Clears the screen and puts the cursor at the top left.

@@ -22,7 +22,7 @@ void console_goto(int row, int column);       // cursor to row and column, count
 // a glyph, on at column 1 of the next row after column 80, nothing past row 25; queued.
 void console_put_text(std::string_view bytes);
 // Writes text from outside the door (a path, a system's error) at the cursor, every byte a glyph,
-// so no control code in it reaches the terminal; waits until written.
+// so no control code in it reaches the terminal; queued.
 void console_write_glyphs(std::string_view bytes);
 void console_clear();                         // clears the screen, cursor to the top left
 void console_save_screen();                   // switches to the alternate screen and clears it

@@ -66,6 +66,7 @@ CallEnd relay(int line) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return CallEnd::door_hung_up;  // end of file, or EIO from a closed terminal
             console_write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            console_flush();  // the caller sees the door's bytes as they come
         }
         if (keyboard_open && watched[1].revents != 0) {
             ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
