@@ -32,7 +32,7 @@ namespace {
 
 constexpr int least_kills = 200;
 constexpr int workers = 8;
-constexpr int runs_per_worker = 40;
+constexpr int runs_per_worker = 48;
 const fs::path uploads_list = fs::path("drive_c") / "FILES" / "UPLOADS" / "files.bbs";
 const fs::path uploads_backup = fs::path("drive_c") / "FILES" / "UPLOADS" / "files.bAK";
 
