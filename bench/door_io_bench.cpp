@@ -248,10 +248,11 @@ int main() {
                  figure_text(line_calls_per_text_goal, "<= %.0f"),
                  line_per_text <= line_calls_per_text_goal);
     for (auto [where, trace] : {std::pair{"local", &local_trace}, std::pair{"with a line", &line_trace}}) {
-        summary_line(std::string("first screen: console writes for its one wait, ") + where,
-                     std::to_string(trace->console_writes), "-", "-",
+        summary_line(std::string("first screen: system calls on the console for its one wait, ") + where +
+                         " (" + std::to_string(trace->console_writes) + " writes)",
+                     std::to_string(trace->console_calls), "-", "-",
                      "<= " + std::to_string(console_calls_per_wait_goal),
-                     trace->console_writes <= console_calls_per_wait_goal);
+                     trace->console_calls <= console_calls_per_wait_goal);
     }
     return 0;
 }
