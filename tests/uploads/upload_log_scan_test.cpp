@@ -76,15 +76,15 @@ TEST_F(Scan, StartsAtTheWatermarkInEitherStyle) {
         // line.
         {1,
          std::nullopt,
-         {"----------  Fri 18 Dec 26 RemoteAccess", "> 23:59:00 Upload [Z] C:\\UP\\OLD.TXT",
-          "----------  Sat 19 Dec 26 RemoteAccess", "+ 00:00:01 Upload [Z] C:\\UP\\EARLY.TXT",
+         {"----------  Fri 18 Dec 26 BBS", "> 23:59:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "----------  Sat 19 Dec 26 BBS", "+ 00:00:01 Upload [Z] C:\\UP\\EARLY.TXT",
           "> 00:00:02 Upload [Z] C:\\UP\\AT.TXT", "> 09:00:00 Upload [Z] C:\\UP\\LATE.TXT"},
          "AT.TXT LATE.TXT "},
         // Once the day line has passed, later days are compared by their time of day alone.
         {1,
          "Fri Dec 18 23:59:00 2026",
-         {"----------  Fri 18 Dec 26 RemoteAccess", "> 23:58:00 Upload [Z] C:\\UP\\OLD.TXT",
-          "----------  Sat 19 Dec 26 RemoteAccess", "> 00:10:00 Upload [Z] C:\\UP\\EARLY.TXT",
+         {"----------  Fri 18 Dec 26 BBS", "> 23:58:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "----------  Sat 19 Dec 26 BBS", "> 00:10:00 Upload [Z] C:\\UP\\EARLY.TXT",
           "> 23:59:30 Upload [Z] C:\\UP\\AT.TXT", "> 23:59:31 Upload [Z] C:\\UP\\LATE.TXT"},
          "AT.TXT LATE.TXT "},
         // The watermark's day is not in the log: nothing is checked.
