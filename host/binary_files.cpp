@@ -102,8 +102,7 @@ FileHandle open_binary(std::string_view dos_path, const char* mode) {
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return refuse(fd);
     if (open_as->truncate && ftruncate(fd, 0) != 0) return refuse(fd);
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(fd);
+    // O_NONBLOCK stays set: an ordinary file's reads and writes never wait on it anyway.
     std::FILE* file = fdopen(fd, open_as->stdio.c_str());
     if (file == nullptr) return refuse(fd);
     opened_files()[file] = open_as->truncate

@@ -59,6 +59,17 @@ std::vector<std::string_view> resolve_dots(std::string_view rest, bool rooted) {
 std::string look_up_components(std::string base, const std::vector<std::string_view>& components,
                                bool trailing_separator) {
     std::string result = std::move(base);
+    // When the path exists as written, every component is its own exact entry and the
+    // look-ups one by one would find the same: one look-up instead of one per component.
+    std::string exact = result;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) exact += '/';
+        exact += components[i];
+    }
+    if (entry_exists(exact)) {
+        if (trailing_separator) exact += '/';
+        return exact;
+    }
     for (std::size_t i = 0; i < components.size(); ++i) {
         if (i > 0) result += '/';
         std::optional<std::string> found = find_entry(result, components[i]);
