@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::size_t limits_piece_chars = 79;
-constexpr std::uint16_t default_download_kb = 2000;   // when no speed field matches the caller's
+constexpr std::uint16_t default_download_kb = 2000;  // when no speed field matches the caller's
 constexpr std::array<std::int32_t, 5> speeds = {300, 1200, 2400, 4800, 9600};  // fields 3 to 7
 
 // The fields of a line: a run of spaces is one separator; tabs and the line end belong to a field.

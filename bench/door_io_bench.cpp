@@ -24,15 +24,16 @@
 
 namespace {
 
-constexpr auto idle_window = std::chrono::seconds(20);       // the wait measured
+constexpr auto idle_window = std::chrono::seconds(20);        // the wait measured
 constexpr auto settle_time = std::chrono::milliseconds(500);  // after the prompt, before measuring
 constexpr double wakeups_per_second_goal = 1.0;
 constexpr double idle_cpu_ms_goal = 2.0;
 // The comparison's first screen is 61 texts through remote_printf and repeat_char: banner, title,
 // frame, panel, labels, bars and prompt (the clear and the status lines are the console's own).
 constexpr int first_screen_texts = 61;
-constexpr double line_calls_per_text_goal = 3.0;   // a carrier check and a write, and a spare
-constexpr int console_calls_per_wait_goal = 3;  // a flush, and the terminal's size asked by the status lines
+constexpr double line_calls_per_text_goal = 3.0;  // a carrier check and a write, and a spare
+constexpr int console_calls_per_wait_goal =
+    3;  // a flush, and the terminal's size asked by the status lines
 const char* const strace_program = "/usr/bin/strace";
 
 // The scheduler's account of a process: time on a CPU and times it went to sleep.
@@ -45,7 +46,8 @@ struct ProcessUse {
 ProcessUse process_use(pid_t pid) {
     std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
     long long on_cpu_ns = 0;
-    if (!(schedstat >> on_cpu_ns)) throw std::runtime_error("no schedstat for " + std::to_string(pid));
+    if (!(schedstat >> on_cpu_ns))
+        throw std::runtime_error("no schedstat for " + std::to_string(pid));
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     ProcessUse use;
     use.cpu_ms = static_cast<double>(on_cpu_ns) / 1e6;
@@ -68,10 +70,12 @@ IdleFigures measure_idle_process(pid_t pid) {
     std::this_thread::sleep_for(idle_window);
     ProcessUse after = process_use(pid);
     double seconds = std::chrono::duration<double>(idle_window).count();
-    return {static_cast<double>(after.sleeps - before.sleeps) / seconds, after.cpu_ms - before.cpu_ms};
+    return {static_cast<double>(after.sleeps - before.sleeps) / seconds,
+            after.cpu_ms - before.cpu_ms};
 }
 
-constexpr std::string_view protocol_prompt = "Transfert Protocol:";  // the file request's first wait
+constexpr std::string_view protocol_prompt =
+    "Transfert Protocol:";  // the file request's first wait
 
 // The arguments of the comparison, with or without a caller's line.
 std::vector<std::string> comparison_args(CallerLine line) {
@@ -121,11 +125,13 @@ TraceFigures traced_door(CallerLine line) {
     TempDir board;
     write_board(board.path, typical_board());
     std::filesystem::path trace_file = board / "door.trace";
-    std::vector<std::string> args{"-ttt", "-s", "65536", "-o", trace_file.string(), "--", FILEWARDEN_PROGRAM};
+    std::vector<std::string> args{
+        "-ttt", "-s", "65536", "-o", trace_file.string(), "--", FILEWARDEN_PROGRAM};
     for (std::string& arg : comparison_args(line)) args.push_back(arg);
     DoorRun run;
     start_door(run, {.board = board.path, .args = args, .line = line, .program = strace_program});
-    if (!wait_for_local(run, any_key_prompt, 20s)) throw std::runtime_error("the traced door showed no prompt");
+    if (!wait_for_local(run, any_key_prompt, 20s))
+        throw std::runtime_error("the traced door showed no prompt");
     std::this_thread::sleep_for(settle_time + idle_window + settle_time);
     pid_t door = first_child(run.pid);
     if (door > 0) kill(door, SIGKILL);
@@ -140,8 +146,9 @@ TraceFigures traced_door(CallerLine line) {
 TraceFigures traced_reference() {
     TempDir dir;
     std::filesystem::path trace_file = dir / "sleep.trace";
-    std::string command = std::string(strace_program) + " -ttt -o " + trace_file.string() + " /bin/sleep " +
-                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count() + 2);
+    std::string command =
+        std::string(strace_program) + " -ttt -o " + trace_file.string() + " /bin/sleep " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count() + 2);
     if (std::system(command.c_str()) != 0) throw std::runtime_error("strace sleep");
     std::ifstream trace(trace_file);
     std::stringstream text;
@@ -162,7 +169,9 @@ std::thread run_beside(Result& result, std::string& failure, std::function<Resul
 }
 
 // "met" or "NOT MET".
-const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+const char* verdict(bool met) {
+    return met ? "met" : "NOT MET";
+}
 
 }  // namespace
 
@@ -171,13 +180,18 @@ int main() {
     TraceFigures local_trace, line_trace, reference_trace;
     std::string failures[7];
     std::printf("Measuring the door at its first prompt for %lld s (about half a minute) ...\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
     std::vector<std::thread> measures;
-    measures.push_back(run_beside<IdleFigures>(local_idle, failures[0], [] { return idle_door(CallerLine::none); }));
-    measures.push_back(run_beside<IdleFigures>(line_idle, failures[1], [] { return idle_door(CallerLine::pty); }));
+    measures.push_back(run_beside<IdleFigures>(local_idle, failures[0],
+                                               [] { return idle_door(CallerLine::none); }));
+    measures.push_back(
+        run_beside<IdleFigures>(line_idle, failures[1], [] { return idle_door(CallerLine::pty); }));
     measures.push_back(run_beside<IdleFigures>(reference_idle, failures[2], idle_reference));
-    measures.push_back(run_beside<TraceFigures>(local_trace, failures[3], [] { return traced_door(CallerLine::none); }));
-    measures.push_back(run_beside<TraceFigures>(line_trace, failures[4], [] { return traced_door(CallerLine::pty); }));
+    measures.push_back(run_beside<TraceFigures>(local_trace, failures[3],
+                                                [] { return traced_door(CallerLine::none); }));
+    measures.push_back(run_beside<TraceFigures>(line_trace, failures[4],
+                                                [] { return traced_door(CallerLine::pty); }));
     measures.push_back(run_beside<TraceFigures>(reference_trace, failures[5], traced_reference));
     measures.push_back(run_beside<IdleFigures>(request_idle, failures[6], [] {
         return idle_door(CallerLine::pty, {"B38400", "DC:\\DL", "FA1", "T30"}, protocol_prompt);
@@ -192,50 +206,65 @@ int main() {
     }
     if (failed) return 1;
 
-    std::printf("\nIdle wait, %lld s at a prompt: Press ANY KEY of the comparison (S T30), or the file request's\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
-    std::printf("  %-34s %12s %10s %12s   %s\n", "", "wake-ups/s", "CPU ms", "syscalls/s", "goal: <= 1 wake-up/s, < 2 ms CPU");
-    auto idle_row = [](const char* name, const IdleFigures& idle, const TraceFigures& trace, bool judged) {
-        bool met = idle.wakeups_per_second <= wakeups_per_second_goal && idle.cpu_ms < idle_cpu_ms_goal;
-        std::printf("  %-34s %12.2f %10.3f %12.2f   %s\n", name, idle.wakeups_per_second, idle.cpu_ms,
-                    trace.idle_calls_per_second, judged ? verdict(met) : "(reference)");
+    std::printf(
+        "\nIdle wait, %lld s at a prompt: Press ANY KEY of the comparison (S T30), or the file "
+        "request's\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
+    std::printf("  %-34s %12s %10s %12s   %s\n", "", "wake-ups/s", "CPU ms", "syscalls/s",
+                "goal: <= 1 wake-up/s, < 2 ms CPU");
+    auto idle_row = [](const char* name, const IdleFigures& idle, const TraceFigures& trace,
+                       bool judged) {
+        bool met =
+            idle.wakeups_per_second <= wakeups_per_second_goal && idle.cpu_ms < idle_cpu_ms_goal;
+        std::printf("  %-34s %12.2f %10.3f %12.2f   %s\n", name, idle.wakeups_per_second,
+                    idle.cpu_ms, trace.idle_calls_per_second,
+                    judged ? verdict(met) : "(reference)");
     };
     idle_row("local console only", local_idle, local_trace, true);
     idle_row("with a caller's line (pty, B38400)", line_idle, line_trace, true);
-    std::printf("  %-34s %12.2f %10.3f %12s   %s\n", "file request's prompt, with a line", request_idle.wakeups_per_second,
-                request_idle.cpu_ms, "-",
-                verdict(request_idle.wakeups_per_second <= wakeups_per_second_goal && request_idle.cpu_ms < idle_cpu_ms_goal));
+    std::printf("  %-34s %12.2f %10.3f %12s   %s\n", "file request's prompt, with a line",
+                request_idle.wakeups_per_second, request_idle.cpu_ms, "-",
+                verdict(request_idle.wakeups_per_second <= wakeups_per_second_goal &&
+                        request_idle.cpu_ms < idle_cpu_ms_goal));
     idle_row("sleep, nothing done", reference_idle, reference_trace, false);
 
-    std::printf("\nSystem calls for the first screen (start to the first wait for a key, %d texts)\n",
-                first_screen_texts);
+    std::printf(
+        "\nSystem calls for the first screen (start to the first wait for a key, %d texts)\n",
+        first_screen_texts);
     auto screen_row = [](const char* name, const TraceFigures& trace) {
         double per_text = static_cast<double>(trace.line_calls) / first_screen_texts;
         bool line_met = trace.line_calls == 0 || per_text <= line_calls_per_text_goal;
         bool console_met = trace.console_calls <= console_calls_per_wait_goal;
         std::printf("  %s\n", name);
-        std::printf("    line:    %5d calls (%d writes, %d carrier checks, %d other), %.2f a text   goal <= %.0f a text: %s\n",
-                    trace.line_calls, trace.line_writes, trace.line_carrier_checks,
-                    trace.line_calls - trace.line_writes - trace.line_carrier_checks, per_text,
-                    line_calls_per_text_goal, verdict(line_met));
-        std::printf("    console: %5d calls (%d writes) for its one wait                    goal <= %d a wait: %s\n",
-                    trace.console_calls, trace.console_writes, console_calls_per_wait_goal, verdict(console_met));
+        std::printf(
+            "    line:    %5d calls (%d writes, %d carrier checks, %d other), %.2f a text   goal "
+            "<= %.0f a text: %s\n",
+            trace.line_calls, trace.line_writes, trace.line_carrier_checks,
+            trace.line_calls - trace.line_writes - trace.line_carrier_checks, per_text,
+            line_calls_per_text_goal, verdict(line_met));
+        std::printf(
+            "    console: %5d calls (%d writes) for its one wait                    goal <= %d a "
+            "wait: %s\n",
+            trace.console_calls, trace.console_writes, console_calls_per_wait_goal,
+            verdict(console_met));
     };
     screen_row("local console only", local_trace);
     screen_row("with a caller's line (pty, B38400)", line_trace);
 
     const std::string window =
-        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()) + " s";
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()) +
+        " s";
     auto idle_summary = [&](const std::string& where, const IdleFigures& idle) {
         summary_line("idle wait, " + where + ": wake-ups a second over " + window,
                      figure_text(idle.wakeups_per_second, "%.2f", "/s"),
                      "sleep " + figure_text(reference_idle.wakeups_per_second, "%.2f", "/s"), "-",
                      figure_text(wakeups_per_second_goal, "<= %.0f", "/s"),
                      idle.wakeups_per_second <= wakeups_per_second_goal);
-        summary_line("idle wait, " + where + ": CPU over " + window,
-                     figure_text(idle.cpu_ms, "%.3f", " ms"),
-                     "sleep " + figure_text(reference_idle.cpu_ms, "%.3f", " ms"), "-",
-                     figure_text(idle_cpu_ms_goal, "< %.0f", " ms"), idle.cpu_ms < idle_cpu_ms_goal);
+        summary_line(
+            "idle wait, " + where + ": CPU over " + window, figure_text(idle.cpu_ms, "%.3f", " ms"),
+            "sleep " + figure_text(reference_idle.cpu_ms, "%.3f", " ms"), "-",
+            figure_text(idle_cpu_ms_goal, "< %.0f", " ms"), idle.cpu_ms < idle_cpu_ms_goal);
     };
     idle_summary("local (S)", local_idle);
     idle_summary("with a line (S)", line_idle);
@@ -247,9 +276,10 @@ int main() {
                  figure_text(line_per_text, "%.2f"), "-", "-",
                  figure_text(line_calls_per_text_goal, "<= %.0f"),
                  line_per_text <= line_calls_per_text_goal);
-    for (auto [where, trace] : {std::pair{"local", &local_trace}, std::pair{"with a line", &line_trace}}) {
-        summary_line(std::string("first screen: system calls on the console for its one wait, ") + where +
-                         " (" + std::to_string(trace->console_writes) + " writes)",
+    for (auto [where, trace] :
+         {std::pair{"local", &local_trace}, std::pair{"with a line", &line_trace}}) {
+        summary_line(std::string("first screen: system calls on the console for its one wait, ") +
+                         where + " (" + std::to_string(trace->console_writes) + " writes)",
                      std::to_string(trace->console_calls), "-", "-",
                      "<= " + std::to_string(console_calls_per_wait_goal),
                      trace->console_calls <= console_calls_per_wait_goal);

@@ -73,7 +73,7 @@ void write_board(const fs::path& board, int area_count, int files_per_area) {
         fs::path dir = area_dir(board, n);
         fs::create_directories(dir);
         for (int i = 0; i < files_per_area; ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "F%03d%04d.%s", n, i, extensions[i % 4]);
             write_text(dir / name, "x");
         }

@@ -24,7 +24,8 @@ std::vector<TracedCall> calls_of(std::string_view trace) {
         trace.remove_prefix(end == std::string_view::npos ? trace.size() : end + 1);
         std::size_t space = line.find(' ');
         std::size_t paren = line.find('(');
-        if (space == std::string_view::npos || paren == std::string_view::npos || paren < space) continue;
+        if (space == std::string_view::npos || paren == std::string_view::npos || paren < space)
+            continue;
         TracedCall call;
         call.at = std::strtod(std::string(line.substr(0, space)).c_str(), nullptr);
         call.name = line.substr(space + 1, paren - space - 1);
@@ -36,11 +37,14 @@ std::vector<TracedCall> calls_of(std::string_view trace) {
 }
 
 // True for poll and ppoll.
-bool is_poll(const TracedCall& call) { return call.name == "poll" || call.name == "ppoll"; }
+bool is_poll(const TracedCall& call) {
+    return call.name == "poll" || call.name == "ppoll";
+}
 
 // True when a poll watches the descriptor.
 bool polls_fd(const TracedCall& call, int fd) {
-    return is_poll(call) && call.args.find("{fd=" + std::to_string(fd) + ",") != std::string_view::npos;
+    return is_poll(call) &&
+           call.args.find("{fd=" + std::to_string(fd) + ",") != std::string_view::npos;
 }
 
 // True when a poll may sleep: its timeout is not zero.
@@ -56,12 +60,15 @@ bool may_sleep(const TracedCall& call) {
 }
 
 // True when the call's first argument is the descriptor.
-bool on_fd(const TracedCall& call, int fd) { return call.args.starts_with("(" + std::to_string(fd) + ","); }
+bool on_fd(const TracedCall& call, int fd) {
+    return call.args.starts_with("(" + std::to_string(fd) + ",");
+}
 
 // The descriptor the door opened its COM entry on, or -1.
 int line_fd_of(const std::vector<TracedCall>& calls) {
     for (const TracedCall& call : calls) {
-        if ((call.name == "openat" || call.name == "open") && call.args.find("COM1\"") != std::string_view::npos) {
+        if ((call.name == "openat" || call.name == "open") &&
+            call.args.find("COM1\"") != std::string_view::npos) {
             std::size_t result = call.args.rfind(") = ");
             if (result == std::string_view::npos) continue;
             int fd = std::atoi(std::string(call.args.substr(result + 4)).c_str());
@@ -93,16 +100,19 @@ TraceFigures read_trace(std::string_view trace, std::chrono::seconds window) {
         if (console) ++figures.console_calls;
         if ((call.name == "write" || call.name == "writev") && console) ++figures.console_writes;
         if (line < 0) continue;
-        bool write = (call.name == "write" || call.name == "writev" || call.name == "sendto") && on_fd(call, line);
-        bool carrier = polls_fd(call, line) ||
-                       (call.name == "ioctl" && on_fd(call, line) && call.args.find("TIOCMGET") != std::string_view::npos);
+        bool write = (call.name == "write" || call.name == "writev" || call.name == "sendto") &&
+                     on_fd(call, line);
+        bool carrier =
+            polls_fd(call, line) || (call.name == "ioctl" && on_fd(call, line) &&
+                                     call.args.find("TIOCMGET") != std::string_view::npos);
         if (write || polls_fd(call, line)) line_set_up = true;
         if (!line_set_up) continue;
         if (write) ++figures.line_writes;
         if (carrier) ++figures.line_carrier_checks;
         if (write || carrier || on_fd(call, line)) ++figures.line_calls;
     }
-    double start = (first_wait < calls.size() ? calls[first_wait].at : calls.front().at) + settle_seconds;
+    double start =
+        (first_wait < calls.size() ? calls[first_wait].at : calls.front().at) + settle_seconds;
     double end = start + static_cast<double>(window.count());
     int idle_calls = 0;
     for (const TracedCall& call : calls) {

@@ -10,7 +10,7 @@ struct TraceFigures {
     int line_writes = 0;          // of them, writes (and sends)
     int line_carrier_checks = 0;  // of them, polls of the line and reads of its modem lines
     int console_writes = 0;       // writes to standard output and error for the first screen
-    int console_calls = 0;        // every call on standard output and error (writes, the size asked)
+    int console_calls = 0;  // every call on standard output and error (writes, the size asked)
     double idle_calls_per_second = 0;  // every call made in the idle window, a second
 };
 

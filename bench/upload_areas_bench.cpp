@@ -79,14 +79,14 @@ void write_board(const fs::path& board, int area_count, int files_per_area) {
         fs::create_directories(dir);
         std::string list;
         for (int i = 0; i < files_per_area; ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "F%03d%04d.%s", n, i, extensions[i % 4]);
             write_text(dir / name, "x");
             list += std::string(name) + "  a file of the benchmark's board\r\n";
         }
         if (n == area_count - 1) {
             for (int i = 1; i <= 5; ++i) {
-                char name[16];
+                char name[32];
                 std::snprintf(name, sizeof name, "DUP%02d.ZIP", i);
                 write_text(dir / name, "x");
             }

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int first_row = 8;                  // the frame's first inner row
-constexpr std::uint16_t filled_char = 16;     // the ► of a bar
-constexpr std::uint16_t empty_char = 176;     // the ░ of a bar
+constexpr int first_row = 8;               // the frame's first inner row
+constexpr std::uint16_t filled_char = 16;  // the ► of a bar
+constexpr std::uint16_t empty_char = 176;  // the ░ of a bar
 constexpr std::size_t counter_count = 6;
 
 using Counters = std::array<std::uint16_t, counter_count>;
@@ -22,8 +22,8 @@ constexpr std::array<const char*, counter_count> labels = {
     " # Download :", " Kb Download:", "# Msg Posted:"};
 
 Counters in_row_order(const UserCounters& user) {
-    return {user.calls, user.uploads, user.upload_kb, user.downloads, user.download_kb,
-            user.msgs_posted};
+    return {user.calls,     user.uploads,     user.upload_kb,
+            user.downloads, user.download_kb, user.msgs_posted};
 }
 
 void raise_best(Counters& best, const Counters& values) {
@@ -47,7 +47,8 @@ std::int16_t bar_length(std::uint16_t value, std::uint16_t best) {
     return static_cast<std::int16_t>(std::min<std::uint32_t>(length, bar_columns));
 }
 
-// The caller's own record counts like any other; a level counts only when it is exactly the caller's.
+// The caller's own record counts like any other; a level counts only when it is exactly the
+// caller's.
 void compare_with_others() {
     UserCounters own;
     own.calls = call.calls;
@@ -74,7 +75,8 @@ void compare_with_others() {
     draw_chart(caller, same_level_best);
     wait_any_key();
     // The heading covers the subtitle's closing words; the bars after it are in the window colour.
-    remote_printf("\x1b[4;41HAll categories - Any Privileges  \xAF\xAF%s", call.color_window.c_str());
+    remote_printf("\x1b[4;41HAll categories - Any Privileges  \xAF\xAF%s",
+                  call.color_window.c_str());
     draw_chart(caller, overall_best);
     wait_any_key();
 }

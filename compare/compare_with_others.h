@@ -9,5 +9,6 @@ constexpr std::int16_t bar_columns = 60;  // a full bar: the caller equals or be
 // the value itself when the best is 0, never more than 60.
 std::int16_t bar_length(std::uint16_t value, std::uint16_t best);
 
-// Draws both charts, same level and all users, each followed by a wait; leaves the call without USERS.BBS.
+// Draws both charts, same level and all users, each followed by a wait; leaves the call without
+// USERS.BBS.
 void compare_with_others();

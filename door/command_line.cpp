@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "door/call_state.h"
-#include "host/dos_text.h"
 #include "door/remote_console.h"
+#include "host/dos_text.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ int flag_set_index(char letter) {
     return index;
 }
 
-// Reads "letter, then number" of an F or X switch; false when it names no flag of the caller's record.
+// Reads "letter, then number" of an F or X switch; false when it names no flag of the caller's
+// record.
 bool read_flag(std::string_view value, std::int16_t& set, std::int16_t& bit) {
     if (value.empty()) return false;
     int index = flag_set_index(value[0]);
@@ -66,8 +67,12 @@ std::int16_t door_seconds(int minutes) {
 // Carries out one switch: its letter, upper-cased, and the rest of the argument.
 void apply_switch(char letter, std::string_view value) {
     switch (letter) {
-        case 'A': choose_job(1, 1, 0, 0); break;
-        case 'B': call.baud = dos_atoi(value); break;
+        case 'A':
+            choose_job(1, 1, 0, 0);
+            break;
+        case 'B':
+            call.baud = dos_atoi(value);
+            break;
         case 'D':
             choose_job(0, 0, 0, 1);
             call.download_dir = std::string(value);
@@ -76,7 +81,8 @@ void apply_switch(char letter, std::string_view value) {
             if (call.download_dir.empty()) leave_call();
             break;
         case 'F':
-            // A flag outside the caller's four flag bytes is no transfer flag: the switch is ignored.
+            // A flag outside the caller's four flag bytes is no transfer flag: the switch is
+            // ignored.
             if (read_flag(value, call.batch_flag_set, call.batch_flag_bit)) {
                 choose_job(0, 0, 0, 1);
                 call.flag_letter = value[0];
@@ -86,10 +92,18 @@ void apply_switch(char letter, std::string_view value) {
         case 'G':
             if (dos_atoi(value) == 0) turn_colours_off();
             break;
-        case 'P': call.port = port_of(value); break;
-        case 'S': choose_job(0, 0, 1, 0); break;
-        case 'T': call.door_time_limit = door_seconds(dos_atoi(value)); break;
-        case 'U': choose_job(1, 0, 0, 0); break;
+        case 'P':
+            call.port = port_of(value);
+            break;
+        case 'S':
+            choose_job(0, 0, 1, 0);
+            break;
+        case 'T':
+            call.door_time_limit = door_seconds(dos_atoi(value));
+            break;
+        case 'U':
+            choose_job(1, 0, 0, 0);
+            break;
         case 'X':
             if (read_flag(value, call.single_flag_set, call.single_flag_bit)) {
                 choose_job(0, 0, 0, 1);
@@ -97,7 +111,8 @@ void apply_switch(char letter, std::string_view value) {
                 call.single_flag_named = 1;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -4,5 +4,6 @@
 #include <string_view>
 #include <vector>
 
-// Fills the call state from the switches, right to left, then checks the time limit; may leave the call.
+// Fills the call state from the switches, right to left, then checks the time limit; may leave the
+// call.
 void parse_switches(const std::vector<std::string_view>& args);

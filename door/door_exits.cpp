@@ -4,7 +4,8 @@
 
 #include "host/console.h"
 
-// The one end for a file the door cannot do without: nothing goes to the caller, nothing is written back.
+// The one end for a file the door cannot do without: nothing goes to the caller, nothing is written
+// back.
 void end_on_unreadable_file(std::string_view file_name) {
     console_write("\nUnable to read ");
     console_write_glyphs(file_name);

@@ -9,5 +9,6 @@ struct FatalEnd {};
 
 #include <string_view>
 
-// Shows "Unable to read" and the file's name on the local screen only, and ends the program around the exit path.
+// Shows "Unable to read" and the file's name on the local screen only, and ends the program around
+// the exit path.
 [[noreturn]] void end_on_unreadable_file(std::string_view file_name);

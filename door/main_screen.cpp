@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr std::int16_t frame_inner_width = 76;   // columns 3 to 78
-constexpr std::uint8_t status_attribute = 112;   // black on light grey
-constexpr std::uint8_t normal_attribute = 7;     // light grey on black
-constexpr std::uint16_t double_line = 205;       // the frame's horizontal line
-constexpr std::uint16_t single_line = 196;       // the panel's horizontal line
+constexpr std::int16_t frame_inner_width = 76;  // columns 3 to 78
+constexpr std::uint8_t status_attribute = 112;  // black on light grey
+constexpr std::uint8_t normal_attribute = 7;    // light grey on black
+constexpr std::uint16_t double_line = 205;      // the frame's horizontal line
+constexpr std::uint16_t single_line = 196;      // the panel's horizontal line
 
 }  // namespace
 
@@ -26,7 +26,8 @@ std::string banner_text() {
 // The first job flag set chooses the title.
 std::string job_title_text() {
     if (call.upload_mode == 1)
-        return "\x1b[7CVERIFICATION OF UPLOADS \xAF\xAF DUPLICATA - DESCRIPTION - UNWANTED \xAE\xAE";
+        return "\x1b[7CVERIFICATION OF UPLOADS \xAF\xAF DUPLICATA - DESCRIPTION - UNWANTED "
+               "\xAE\xAE";
     if (call.compare_mode == 1)
         return "\x1b[8CHOW YOU COMPARE WITH OTHERS  \xAE\xAE Same privileges as you  \xAF\xAF";
     if (call.request_mode == 1)
@@ -59,22 +60,25 @@ void draw_frame() {
 void draw_statistics_panel(float msg_ratio) {
     remote_printf("\x1b[15;2H%s\xDA", call.color_panel.c_str());
     repeat_char(single_line, frame_inner_width);
-    remote_printf("\xBF\x1b[16;2H\xB3     \xDB\xB2\xB1\xB0 YOUR STATISTICS ON THIS BOARD \xB0\xB1\xB2\xDB"
-                  "     Download allowed : %5dKb \xB3\x1b[17;2H\xC3",
-                  static_cast<int>(call.download_limit_kb) - static_cast<int>(call.today_kb));
+    remote_printf(
+        "\xBF\x1b[16;2H\xB3     \xDB\xB2\xB1\xB0 YOUR STATISTICS ON THIS BOARD \xB0\xB1\xB2\xDB"
+        "     Download allowed : %5dKb \xB3\x1b[17;2H\xC3",
+        static_cast<int>(call.download_limit_kb) - static_cast<int>(call.today_kb));
     repeat_char(single_line, frame_inner_width);
-    remote_printf("\xB4\x1b[18;2H\xB3   Msg    LAST READ: %5u   POSTED: %5u    # CALLS:  %4d    "
-                  "RATIO: %5.2f\xB3",
-                  unsigned{call.last_read}, unsigned{call.msgs_posted}, int{call.calls},
-                  double{msg_ratio});
-    remote_printf("\x1b[19;2H\xB3   Files   DOWNLOAD: %5u   UPLOAD: %5u    AVERAGE: %5.2f    "
-                  "RATIO: %2d.00\xB3",
-                  unsigned{call.downloads}, unsigned{call.uploads}, double{call.files_average},
-                  int{call.files_ratio});
-    remote_printf("\x1b[20;2H\xB3   Kbytes  DOWNLOAD: %5u   UPLOAD: %5u    AVERAGE: %5.2f    "
-                  "RATIO: %2d.00\xB3\x1b[21;2H\xC0",
-                  unsigned{call.download_kb}, unsigned{call.upload_kb}, double{call.kb_average},
-                  int{call.kb_ratio});
+    remote_printf(
+        "\xB4\x1b[18;2H\xB3   Msg    LAST READ: %5u   POSTED: %5u    # CALLS:  %4d    "
+        "RATIO: %5.2f\xB3",
+        unsigned{call.last_read}, unsigned{call.msgs_posted}, int{call.calls}, double{msg_ratio});
+    remote_printf(
+        "\x1b[19;2H\xB3   Files   DOWNLOAD: %5u   UPLOAD: %5u    AVERAGE: %5.2f    "
+        "RATIO: %2d.00\xB3",
+        unsigned{call.downloads}, unsigned{call.uploads}, double{call.files_average},
+        int{call.files_ratio});
+    remote_printf(
+        "\x1b[20;2H\xB3   Kbytes  DOWNLOAD: %5u   UPLOAD: %5u    AVERAGE: %5.2f    "
+        "RATIO: %2d.00\xB3\x1b[21;2H\xC0",
+        unsigned{call.download_kb}, unsigned{call.upload_kb}, double{call.kb_average},
+        int{call.kb_ratio});
     repeat_char(single_line, frame_inner_width);
     remote_printf("\xD9");
 }

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int send_retry_ms = 10;  // the longest sleep for room on a line that took nothing
-constexpr std::int64_t longest_idle_sleep_ms = 60'000;  // a clock set forward is noticed within a minute
+constexpr std::int64_t longest_idle_sleep_ms =
+    60'000;  // a clock set forward is noticed within a minute
 
 // Shows a text locally and sends it to the caller in as few writes as the line takes.
 void show_and_send(std::string_view text) {
@@ -37,7 +38,8 @@ void show_and_send(std::string_view text) {
             // Remote output is off for the rest of the call.
             call.baud = 0;
         } else if (sending_must_give_way(held_ms)) {
-            // A caller who holds XOFF, or a socket nobody reads, never keeps the door past its limits.
+            // A caller who holds XOFF, or a socket nobody reads, never keeps the door past its
+            // limits.
             line_give_up();
             call.baud = 0;
         } else {
@@ -56,7 +58,8 @@ std::int32_t seconds_between(const Timestamp& from, const Timestamp& to) {
 }
 
 // Whole seconds from now until the first second in which a limit, counted from since, is passed.
-std::int64_t seconds_until_passed(const Timestamp& since, std::int32_t limit, const Timestamp& now) {
+std::int64_t seconds_until_passed(const Timestamp& since, std::int32_t limit,
+                                  const Timestamp& now) {
     return static_cast<std::int64_t>(limit) - seconds_between(since, now) + 1;
 }
 
@@ -83,7 +86,8 @@ void remote_printf(const char* format, ...) {
 // The character count times, as one text.
 void repeat_char(std::uint16_t character, std::int16_t count) {
     if (count <= 0) return;
-    show_and_send(std::string(static_cast<std::size_t>(count), static_cast<char>(character & 0xFF)));
+    show_and_send(
+        std::string(static_cast<std::size_t>(count), static_cast<char>(character & 0xFF)));
 }
 
 // The caller's next character; a received 0 is no key.
@@ -151,10 +155,14 @@ std::uint16_t wait_any_key() {
 // a key, the caller's hang-up or a signal comes first.
 void idle_until_next_poll() {
     Timestamp now = clock_now();
-    std::int64_t seconds = std::min(seconds_until_passed(call.wait_started_at, call.idle_timeout, now),
-                                    seconds_until_passed(call.started_at, call.door_time_limit, now));
-    std::int64_t millis = std::clamp<std::int64_t>(seconds * 1000 - now.millis, 0, longest_idle_sleep_ms);
+    std::int64_t seconds =
+        std::min(seconds_until_passed(call.wait_started_at, call.idle_timeout, now),
+                 seconds_until_passed(call.started_at, call.door_time_limit, now));
+    std::int64_t millis =
+        std::clamp<std::int64_t>(seconds * 1000 - now.millis, 0, longest_idle_sleep_ms);
     wait_for_input(static_cast<int>(millis), call.baud != 0);
 }
 
-void leave_call() { throw LeaveCall{}; }
+void leave_call() {
+    throw LeaveCall{};
+}

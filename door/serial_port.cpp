@@ -11,10 +11,14 @@ void open_port() {
 }
 
 // Closes the caller's line and gives the device back its mode.
-void close_port() { line_close(); }
+void close_port() {
+    line_close();
+}
 
 // 0x80 while the caller is there, as the modem status reports carrier detect.
-int carrier_present() { return line_carrier() ? 0x80 : 0; }
+int carrier_present() {
+    return line_carrier() ? 0x80 : 0;
+}
 
 namespace {
 

@@ -13,12 +13,18 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// "rb", "rb+", "wb" or "a+"; null when it cannot be opened or is no ordinary file; never waits; close-on-exec
+// "rb", "rb+", "wb" or "a+"; null when it cannot be opened or is no ordinary file; never waits;
+// close-on-exec
 FileHandle open_binary(std::string_view dos_path, const char* mode);
-std::int64_t file_size(std::FILE* file);                              // the size in bytes, or -1
-std::int64_t readable_file_size(std::FILE* file);  // its size at opening, raised by the door's writes; -1 when not opened by open_binary
-std::size_t read_at(std::FILE* file, std::int64_t offset, std::span<std::uint8_t> into);  // bytes read, fewer at the end or the size at opening
-std::size_t read_next(std::FILE* file, std::span<std::uint8_t> into);  // bytes read on from the position, fewer at the end or the size at opening
+std::int64_t file_size(std::FILE* file);           // the size in bytes, or -1
+std::int64_t readable_file_size(std::FILE* file);  // its size at opening, raised by the door's
+                                                   // writes; -1 when not opened by open_binary
+std::size_t read_at(
+    std::FILE* file, std::int64_t offset,
+    std::span<std::uint8_t> into);  // bytes read, fewer at the end or the size at opening
+std::size_t read_next(std::FILE* file,
+                      std::span<std::uint8_t> into);  // bytes read on from the position, fewer at
+                                                      // the end or the size at opening
 // True when all were written and flushed; false, writing nothing, when the file does not hold
 // the fields (it became shorter); only a file opened with "w" grows
 bool write_at(std::FILE* file, std::int64_t offset, std::span<const std::uint8_t> bytes);

@@ -1,7 +1,5 @@
 #include "host/console.h"
 
-#include "host/cp437.h"
-
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,13 +11,16 @@
 #include <cstring>
 #include <string>
 
+#include "host/cp437.h"
+
 namespace {
 
 constexpr std::string_view wrap_off = "\x1b[?7l";
 // Default attributes, a visible cursor and the wrap back on.
 constexpr std::string_view end_of_run = "\x1b[0m\x1b[?25h\x1b[?7h";
 
-constexpr std::size_t flush_at_bytes = 16 * 1024;  // more queued than a screen or two goes out at once
+constexpr std::size_t flush_at_bytes =
+    16 * 1024;  // more queued than a screen or two goes out at once
 
 bool translating = false;  // true when the host's character set is UTF-8; console_init
 std::string queued;        // bytes for the terminal not yet written; console_flush

@@ -7,28 +7,31 @@
 #include <string>
 #include <string_view>
 
-constexpr int pc_screen_rows = 25;      // the PC's text screen, whatever the terminal's size
+constexpr int pc_screen_rows = 25;  // the PC's text screen, whatever the terminal's size
 constexpr int pc_screen_columns = 80;
 
-void console_init();                          // reads the locale: translate to UTF-8 when its character set is UTF-8
-void console_open();                          // turns the terminal's own line wrap off for the run
-void console_close();                         // default attributes, a visible cursor and the line wrap back; flushes
-void console_flush();                         // writes what is queued to standard output; waits until written
-bool console_translates();                    // true when code page 437 is shown as UTF-8
-void console_write(std::string_view bytes);   // queues code-page-437 text for standard output; never waits but for a long run
-void console_set_attribute(std::uint8_t attribute);  // queues the ANSI colours of a PC text attribute
-void console_goto(int row, int column);       // cursor to row and column, counted from 1
+void console_init();        // reads the locale: translate to UTF-8 when its character set is UTF-8
+void console_open();        // turns the terminal's own line wrap off for the run
+void console_close();       // default attributes, a visible cursor and the line wrap back; flushes
+void console_flush();       // writes what is queued to standard output; waits until written
+bool console_translates();  // true when code page 437 is shown as UTF-8
+void console_write(std::string_view bytes);  // queues code-page-437 text for standard output; never
+                                             // waits but for a long run
+void console_set_attribute(
+    std::uint8_t attribute);             // queues the ANSI colours of a PC text attribute
+void console_goto(int row, int column);  // cursor to row and column, counted from 1
 // Writes text at the cursor of the last console_goto as the PC wrote its screen memory: every byte
 // a glyph, on at column 1 of the next row after column 80, nothing past row 25; queued.
 void console_put_text(std::string_view bytes);
 // Writes text from outside the door (a path, a system's error) at the cursor, every byte a glyph,
 // so no control code in it reaches the terminal; queued.
 void console_write_glyphs(std::string_view bytes);
-void console_clear();                         // clears the screen, cursor to the top left
-void console_save_screen();                   // switches to the alternate screen and clears it
-void console_restore_screen();                // back to the normal screen
+void console_clear();           // clears the screen, cursor to the top left
+void console_save_screen();     // switches to the alternate screen and clears it
+void console_restore_screen();  // back to the normal screen
 
-// The ANSI sequence of a PC text attribute: foreground bits 0-3 (bit 3 bright), background bits 4-6, bit 7 blink.
+// The ANSI sequence of a PC text attribute: foreground bits 0-3 (bit 3 bright), background bits
+// 4-6, bit 7 blink.
 std::string attribute_sequence(std::uint8_t attribute);
 
 // Holds the local screen for a scope: the terminal's wrap is off inside it, and at its end the

@@ -17,8 +17,11 @@ struct DirSearch {
     std::size_t next = 0;            // index of the match that find_next gives
 };
 
-bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& found);  // true and the first match, else false
+bool find_first(std::string_view dos_pattern, DirSearch& search,
+                FoundFile& found);                    // true and the first match, else false
 bool find_next(DirSearch& search, FoundFile& found);  // true and the next match, else false
 
-bool is_dos_name(std::string_view name);  // true when DOS could hold the name (8.3, allowed characters)
-bool dos_name_matches(std::string_view pattern, std::string_view name);  // DOS's wildcard rules, without regard to case
+bool is_dos_name(
+    std::string_view name);  // true when DOS could hold the name (8.3, allowed characters)
+bool dos_name_matches(std::string_view pattern,
+                      std::string_view name);  // DOS's wildcard rules, without regard to case

@@ -19,7 +19,8 @@ struct DosPathParts {
     std::string extension;  // from the dot on (".ZIP"), or empty
 };
 
-DosPathParts split_dos_path(std::string_view path);   // splits as DOS does; "/" counts like "\"
-bool is_path_separator(char c);                       // true for "\" and "/"
-bool ends_with_separator(std::string_view path);      // true when the last character is "\" or "/"
-bool same_dos_path(std::string_view a, std::string_view b);  // equal without regard to case, "/" equal to "\"
+DosPathParts split_dos_path(std::string_view path);  // splits as DOS does; "/" counts like "\"
+bool is_path_separator(char c);                      // true for "\" and "/"
+bool ends_with_separator(std::string_view path);     // true when the last character is "\" or "/"
+bool same_dos_path(std::string_view a,
+                   std::string_view b);  // equal without regard to case, "/" equal to "\"

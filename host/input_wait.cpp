@@ -1,17 +1,18 @@
 #include "host/input_wait.h"
 
+#include <poll.h>
+
+#include <algorithm>
+
 #include "host/console.h"
 #include "host/keyboard.h"
 #include "host/serial_line.h"
 #include "host/signals.h"
 
-#include <poll.h>
-
-#include <algorithm>
-
 namespace {
 
-constexpr int modem_carrier_sample_ms = 1000;  // how often a modem's DCD line is looked at while idle
+constexpr int modem_carrier_sample_ms =
+    1000;  // how often a modem's DCD line is looked at while idle
 
 }  // namespace
 
@@ -29,7 +30,7 @@ void wait_for_input(int max_millis, bool watch_line) {
         watched[count++] = pollfd{line_poll_fd(), POLLIN, 0};
         if (!line_hangup_wakes_poll()) max_millis = std::min(max_millis, modem_carrier_sample_ms);
     }
-    // A hang-up or a signal ends the wait early as well, so the caller notices at once; a signal that
-    // came before the poll began keeps its byte in the pipe and ends it at once.
+    // A hang-up or a signal ends the wait early as well, so the caller notices at once; a signal
+    // that came before the poll began keeps its byte in the pipe and ends it at once.
     ::poll(watched, count, std::max(max_millis, 0));
 }

@@ -13,9 +13,11 @@
 
 namespace {
 
-constexpr int sequence_byte_wait_ms = 50;     // the longest wait for the next byte of an escape sequence
-constexpr std::size_t longest_sequence = 16;  // bytes after ESC; a longer one is cut off as an unknown key
-constexpr int unknown_scan_code = 0xFF;       // an extended key the door has no use for
+constexpr int sequence_byte_wait_ms =
+    50;  // the longest wait for the next byte of an escape sequence
+constexpr std::size_t longest_sequence =
+    16;  // bytes after ESC; a longer one is cut off as an unknown key
+constexpr int unknown_scan_code = 0xFF;  // an extended key the door has no use for
 constexpr int escape_key = 27;
 
 // The escape sequences of the keys the door knows, without their ESC, and their PC scan codes.
@@ -25,27 +27,45 @@ struct KnownSequence {
 };
 
 constexpr KnownSequence known_sequences[] = {
-    {"OP", scan_code_f1},   {"[11~", scan_code_f1}, {"[[A", scan_code_f1},
-    {"OQ", scan_code_f2},   {"[12~", scan_code_f2}, {"[[B", scan_code_f2},
-    {"OR", scan_code_f3},   {"[13~", scan_code_f3}, {"[[C", scan_code_f3},
-    {"OS", 62},   {"[14~", 62}, {"[[D", 62},  // F4
-    {"[A", 72},   {"OA", 72},                 // up
-    {"[B", 80},   {"OB", 80},                 // down
-    {"[D", 75},   {"OD", 75},                 // left
-    {"[C", 77},   {"OC", 77},                 // right
-    {"[H", 71},   {"OH", 71},   {"[1~", 71},  {"[7~", 71},  // home
-    {"[F", 79},   {"OF", 79},   {"[4~", 79},  {"[8~", 79},  // end
+    {"OP", scan_code_f1},
+    {"[11~", scan_code_f1},
+    {"[[A", scan_code_f1},
+    {"OQ", scan_code_f2},
+    {"[12~", scan_code_f2},
+    {"[[B", scan_code_f2},
+    {"OR", scan_code_f3},
+    {"[13~", scan_code_f3},
+    {"[[C", scan_code_f3},
+    {"OS", 62},
+    {"[14~", 62},
+    {"[[D", 62},  // F4
+    {"[A", 72},
+    {"OA", 72},  // up
+    {"[B", 80},
+    {"OB", 80},  // down
+    {"[D", 75},
+    {"OD", 75},  // left
+    {"[C", 77},
+    {"OC", 77},  // right
+    {"[H", 71},
+    {"OH", 71},
+    {"[1~", 71},
+    {"[7~", 71},  // home
+    {"[F", 79},
+    {"OF", 79},
+    {"[4~", 79},
+    {"[8~", 79},  // end
     {"[2~", 82},  // insert
     {"[3~", 83},  // delete
     {"[5~", 73},  // page up
     {"[6~", 81},  // page down
 };
 
-bool mode_saved = false;            // true while the terminal's own mode is held in saved_mode; keyboard_open
-termios saved_mode{};               // the terminal's mode before keyboard_open
-bool input_ended = false;           // true once standard input gave end-of-file or an error
-std::deque<std::uint8_t> unread;    // bytes read from standard input but not yet decoded
-std::deque<int> keys;               // decoded key codes; an extended key is 0 followed by its scan code
+bool mode_saved = false;  // true while the terminal's own mode is held in saved_mode; keyboard_open
+termios saved_mode{};     // the terminal's mode before keyboard_open
+bool input_ended = false;         // true once standard input gave end-of-file or an error
+std::deque<std::uint8_t> unread;  // bytes read from standard input but not yet decoded
+std::deque<int> keys;  // decoded key codes; an extended key is 0 followed by its scan code
 
 // The next byte of standard input, waiting at most wait_ms for it; nothing when none came.
 std::optional<std::uint8_t> next_byte(int wait_ms) {
@@ -139,7 +159,8 @@ void keyboard_open() {
     if (mode_saved || !::isatty(STDIN_FILENO)) return;
     if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
     termios raw = saved_mode;
-    // Every key reaches the door: no echo, no line editing, Ctrl-C and Ctrl-S are keys, CR stays CR.
+    // Every key reaches the door: no echo, no line editing, Ctrl-C and Ctrl-S are keys, CR stays
+    // CR.
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | BRKINT | ISTRIP | PARMRK);
     // Reads follow a poll, so one byte is always there when read is called.
@@ -175,7 +196,8 @@ int keyboard_poll_fd() {
     return input_ended ? -1 : STDIN_FILENO;
 }
 
-// True when keys or bytes read ahead wait in memory, where a poll of standard input cannot see them.
+// True when keys or bytes read ahead wait in memory, where a poll of standard input cannot see
+// them.
 bool local_key_read_ahead() {
     return !keys.empty() || !unread.empty();
 }

@@ -15,4 +15,6 @@ struct ProgramResult {
 // (input from /dev/null, every signal at its default, none blocked); waits for it to end.
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args);
 
-std::string program_path_arg(std::string_view dos_path);  // the host path of a file for a program's command line, "./" before a relative one
+std::string program_path_arg(
+    std::string_view dos_path);  // the host path of a file for a program's command line, "./"
+                                 // before a relative one

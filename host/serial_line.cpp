@@ -1,7 +1,5 @@
 #include "host/serial_line.h"
 
-#include "host/dos_paths.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,37 +15,52 @@
 #include <string>
 #include <string_view>
 
+#include "host/dos_paths.h"
+
 namespace {
 
 enum class LineKind {
     none,
     modem,     // a serial device with modem lines: the carrier is its DCD line
-    terminal,  // a terminal without modem lines (a pseudo-terminal): the carrier is the other end being open
+    terminal,  // a terminal without modem lines (a pseudo-terminal): the carrier is the other end
+               // being open
     socket,    // a UNIX-domain stream socket: the carrier is the peer not having closed
 };
 
-int line_fd = -1;                         // the open line, or -1; line_open
-LineKind line_kind = LineKind::none;      // what line_fd is; line_open
-bool mode_saved = false;                  // true when saved_mode holds the device's own mode; line_open
-termios saved_mode{};                     // the device's mode before line_open
-bool hung_up = false;                     // true once the caller is known gone; latched until line_close
-std::optional<std::uint8_t> held_byte;    // a byte received while looking for one, not yet taken
+int line_fd = -1;                     // the open line, or -1; line_open
+LineKind line_kind = LineKind::none;  // what line_fd is; line_open
+bool mode_saved = false;              // true when saved_mode holds the device's own mode; line_open
+termios saved_mode{};                 // the device's mode before line_open
+bool hung_up = false;  // true once the caller is known gone; latched until line_close
+std::optional<std::uint8_t> held_byte;  // a byte received while looking for one, not yet taken
 
 // The standard line speed for a baud rate, or nothing for a speed termios does not name.
 std::optional<speed_t> line_speed(std::int32_t baud) {
     switch (baud) {
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return std::nullopt;
+        case 300:
+            return B300;
+        case 600:
+            return B600;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -182,7 +195,8 @@ bool line_carrier() {
     if (line_fd < 0 || hung_up) return false;
     if (line_kind == LineKind::modem) {
         int modem_lines = 0;
-        if (::ioctl(line_fd, TIOCMGET, &modem_lines) != 0 || !(modem_lines & TIOCM_CAR)) lose_carrier();
+        if (::ioctl(line_fd, TIOCMGET, &modem_lines) != 0 || !(modem_lines & TIOCM_CAR))
+            lose_carrier();
     } else {
         check_other_end();
     }

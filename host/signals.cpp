@@ -11,7 +11,8 @@
 namespace {
 
 volatile std::sig_atomic_t end_signal = 0;  // the last ending signal received, or 0
-int wake_pipe[2] = {-1, -1};  // the handler writes a byte into [1], so that a poll of [0] wakes; signals_install
+int wake_pipe[2] = {
+    -1, -1};  // the handler writes a byte into [1], so that a poll of [0] wakes; signals_install
 
 // Records the signal; the door acts on it at its next poll of the keys or the clock.
 extern "C" void record_end_signal(int signal_number) {
@@ -45,7 +46,8 @@ void signals_install() {
     set_action(SIGPIPE, SIG_IGN);
     set_action(SIGXFSZ, SIG_IGN);
 
-    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake_pipe[0] = wake_pipe[1] = -1;
 
     // Without SA_RESTART, so that a wait in progress returns when the signal comes.
     for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {

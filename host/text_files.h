@@ -11,7 +11,7 @@
 
 struct TextFile {
     FileHandle file;
-    bool ended = false;  // a Ctrl-Z or the end of the file was reached
+    bool ended = false;                     // a Ctrl-Z or the end of the file was reached
     std::int64_t unread_bytes = INT64_MAX;  // bytes still to read before its size at opening
 };
 
@@ -24,4 +24,5 @@ std::optional<TextFile> open_text(std::string_view dos_path, const char* mode);
 // the size it had when it was opened.
 std::optional<std::string> read_text_piece(TextFile& text, std::size_t max_chars);
 
-bool write_text(TextFile& text, std::string_view chars);  // writes with "\n" as CR LF; true when all were written
+bool write_text(TextFile& text,
+                std::string_view chars);  // writes with "\n" as CR LF; true when all were written

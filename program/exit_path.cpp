@@ -10,12 +10,14 @@
 namespace {
 
 constexpr int closing_pause_seconds = 5;
-constexpr std::uint8_t normal_attribute = 7;   // light grey on black
-constexpr std::uint8_t mark_attribute = 31;    // white on blue
+constexpr std::uint8_t normal_attribute = 7;  // light grey on black
+constexpr std::uint8_t mark_attribute = 31;   // white on blue
 
 }  // namespace
 
-std::string closing_text() { return " FILEWARDEN vers. 3.0F - Thank you for calling, back to the BBS "; }
+std::string closing_text() {
+    return " FILEWARDEN vers. 3.0F - Thank you for calling, back to the BBS ";
+}
 
 // Nothing here leaves the call again: a carrier lost now only stops the output to the caller.
 void run_exit_path() {

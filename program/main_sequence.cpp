@@ -4,7 +4,6 @@
 
 #include "bbsfiles/bbs_config.h"
 #include "compare/compare_with_others.h"
-#include "request/file_request.h"
 #include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/door_exits.h"
@@ -16,6 +15,7 @@
 #include "host/signals.h"
 #include "program/door_guard.h"
 #include "program/exit_path.h"
+#include "request/file_request.h"
 #include "uploads/after_call.h"
 #include "uploads/upload_verification.h"
 
@@ -48,8 +48,10 @@ void run_call(const std::vector<std::string_view>& args) {
         scan_upload_log();
         return;
     }
-    if (call.compare_mode == 1) compare_with_others();
-    else if (call.request_mode == 1) run_file_request();
+    if (call.compare_mode == 1)
+        compare_with_others();
+    else if (call.request_mode == 1)
+        run_file_request();
 }
 
 // One door at a time in a node directory: a second one would write its own copy of the

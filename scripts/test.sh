@@ -16,6 +16,7 @@ fi
 
 scripts/install_packages.sh
 scripts/check_layers.sh
+scripts/check_format.sh
 
 cores=$(nproc)
 # A sanitizer build of an end-to-end test takes about half a gigabyte: compile no more at

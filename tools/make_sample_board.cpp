@@ -99,7 +99,8 @@ std::vector<SampleArea> sample_areas() {
 
 // The file's bytes: a line naming it, repeated to its size.
 std::string sample_contents(const SampleArea& area, const SampleFile& file) {
-    std::string line = std::string("Sample file ") + area.dir + "\\" + file.name + " of the board.\r\n";
+    std::string line =
+        std::string("Sample file ") + area.dir + "\\" + file.name + " of the board.\r\n";
     std::string contents;
     while (contents.size() < file.bytes) contents += line;
     contents.resize(file.bytes);
@@ -164,7 +165,8 @@ void write_sample_uploads(const fs::path& dir) {
     write_bytes(uploads / "OLDGAME.ZIP", stored_zip("OLDGAME.EXE", "MZ an older game"));
     write_bytes(uploads / "NEWTOOL.ZIP", stored_zip("NEWTOOL.EXE", std::string(3000, 'n')));
     write_text(uploads / "PATCH.EXE", "MZ patch");
-    write_bytes(uploads / "BROKEN.ZIP", damaged(stored_zip("MODEM.TXT", std::string(2500, 'm')), 100));
+    write_bytes(uploads / "BROKEN.ZIP",
+                damaged(stored_zip("MODEM.TXT", std::string(2500, 'm')), 100));
     write_bytes(uploads / "TETRIS.ARC", stored_arc("TETRIS.EXE", "MZ tetris, once more"));
     write_bytes(uploads / "LOGO.GIF", BoardBytes(1500, 0x47));
     write_text(uploads / "files.bbs", uploads_list());

@@ -15,7 +15,9 @@ struct ConfigFixture : ::testing::Test {
     TempDir board;
     ChangeDir in_board{board.path};
     void SetUp() override { reset_call_state(); }
-    void write_config(const BoardConfig& config) { write_bytes(board / "CONFIG.RA", config_ra(config)); }
+    void write_config(const BoardConfig& config) {
+        write_bytes(board / "CONFIG.RA", config_ra(config));
+    }
 };
 
 TEST_F(ConfigFixture, ReadsTheBoardsPathsNamesTimeoutAndStyle) {
@@ -71,7 +73,9 @@ TEST_F(ConfigFixture, AMissingOrShortConfigurationEndsTheDoorWithItsMessage) {
 
 TEST(ReadPstring, StopsWhereTheFileEnds) {
     TempDir dir;
-    write_file(dir / "P.BIN", std::string("\x05" "ab", 3));
+    write_file(dir / "P.BIN", std::string("\x05"
+                                          "ab",
+                                          3));
     FileHandle file(std::fopen((dir / "P.BIN").c_str(), "rb"));
     EXPECT_EQ(read_pstring(file.get(), 0), "ab");
     EXPECT_EQ(read_pstring(file.get(), 1), "b");  // length byte "a" = 97, only "b" behind it

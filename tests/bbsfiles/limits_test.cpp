@@ -71,7 +71,7 @@ TEST_F(LimitsFixture, RunsOfSpacesSeparateAndShortLinesKeepTheEarlierTime) {
 
 TEST_F(LimitsFixture, ATabBelongsToItsFieldAndABlankLineIsNoLevel) {
     read_as(60, 300,
-            "10 30 111\t222 1 1 1 1 9 9\r\n"   // field 3 reads as 111
+            "10 30 111\t222 1 1 1 1 9 9\r\n"  // field 3 reads as 111
             "\r\n"
             "   \r\n");
     EXPECT_EQ(call.download_limit_kb, 111);

@@ -68,10 +68,18 @@ TEST(ParseSwitches, ConvertsMinutesToSecondsInSixteenBits) {
         std::string arg;
         int seconds;
     };
-    const Case cases[] = {{"T1", 55}, {"T30", 1795}, {"T546", 32755}, {"t2x", 115},
-                          {"T 5", 295}, {"T0", -5}, {"T", -5}, {"T-3", -5},
+    const Case cases[] = {{"T1", 55},
+                          {"T30", 1795},
+                          {"T546", 32755},
+                          {"t2x", 115},
+                          {"T 5", 295},
+                          {"T0", -5},
+                          {"T", -5},
+                          {"T-3", -5},
                           // Past the field's reach the door keeps the longest time it can hold.
-                          {"T547", 32755}, {"T1093", 32755}, {"T99999999999", 32755}};
+                          {"T547", 32755},
+                          {"T1093", 32755},
+                          {"T99999999999", 32755}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
         parse({c.arg, "U"});

@@ -6,8 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -286,7 +286,8 @@ struct QuietKeyboard {
 std::chrono::milliseconds time_idle() {
     auto start = std::chrono::steady_clock::now();
     idle_until_next_poll();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
 }
 
 }  // namespace
@@ -298,11 +299,14 @@ TEST_F(OperatorKeys, AnIdleWaitSleepsToTheSecondInWhichTheNearerLimitRunsOut) {
         std::int32_t wait_started, idle_timeout, started, door_time_limit;
         int expected_ms;
     };
-    // The clock reads 5000 seconds and now_millis; a limit is passed once the seconds are more than it.
-    for (Case c : {Case{"an idle timeout of 0 runs out when the second moves", 700, 5000, 0, 4000, 3000, 300},
-                   Case{"the door's time comes before the idle timeout", 600, 4995, 10, 4000, 1000, 400},
-                   Case{"the idle timeout comes before the door's time", 100, 4999, 1, 4000, 3000, 900},
-                   Case{"a limit already passed: no sleep at all", 500, 4000, 10, 4000, 3000, 0}}) {
+    // The clock reads 5000 seconds and now_millis; a limit is passed once the seconds are more than
+    // it.
+    for (Case c :
+         {Case{"an idle timeout of 0 runs out when the second moves", 700, 5000, 0, 4000, 3000,
+               300},
+          Case{"the door's time comes before the idle timeout", 600, 4995, 10, 4000, 1000, 400},
+          Case{"the idle timeout comes before the door's time", 100, 4999, 1, 4000, 3000, 900},
+          Case{"a limit already passed: no sleep at all", 500, 4000, 10, 4000, 3000, 0}}) {
         SCOPED_TRACE(c.what);
         set_fake_time(5000, c.now_millis);
         call.wait_started_at = Timestamp{c.wait_started, 0};

@@ -17,21 +17,25 @@
 
 namespace {
 
-constexpr int short_idle_timeout = 1;   // seconds
-constexpr double prompt_seen_slack = 0.1;  // seconds between the door's taking the time and the prompt reaching the test
-constexpr double leave_slack = 0.3;     // seconds from the start of the second to the write-back
-constexpr double stamp_slack = 0.02;    // a file's time stamp comes from a clock a tick behind the real one
+constexpr int short_idle_timeout = 1;  // seconds
+constexpr double prompt_seen_slack =
+    0.1;  // seconds between the door's taking the time and the prompt reaching the test
+constexpr double leave_slack = 0.3;  // seconds from the start of the second to the write-back
+constexpr double stamp_slack =
+    0.02;  // a file's time stamp comes from a clock a tick behind the real one
 
 // The real-time clock now, in seconds since 1970.
 double now_seconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // When a file was last written, in seconds since 1970.
 double written_at(const std::filesystem::path& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return 0;
-    return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+    return static_cast<double>(info.st_mtim.tv_sec) +
+           static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
 }
 
 }  // namespace

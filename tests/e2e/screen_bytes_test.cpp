@@ -23,7 +23,9 @@ void run_answered_comparison(DoorRun& run, const std::filesystem::path& board, C
                              std::string locale = "C") {
     std::vector<std::string> args{"T30", "S"};
     if (line != CallerLine::none) args.insert(args.begin(), "B2400");
-    start_door(run, {.board = board, .args = args, .locale = locale, .line = line, .console_onlcr = false});
+    start_door(
+        run,
+        {.board = board, .args = args, .locale = locale, .line = line, .console_onlcr = false});
     auto answer = [&](std::string_view key) {
         if (line == CallerLine::none) {
             send_local(run, key);
@@ -92,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConsoleCase{"PseudoTerminalLine", CallerLine::pty, "C", "comparison_console.bin"},
         ConsoleCase{"UnixSocketLine", CallerLine::socket, "C", "comparison_console.bin"},
-        ConsoleCase{"PseudoTerminalLineUtf8", CallerLine::pty, "C.UTF-8", "comparison_console_utf8.bin"},
+        ConsoleCase{"PseudoTerminalLineUtf8", CallerLine::pty, "C.UTF-8",
+                    "comparison_console_utf8.bin"},
         ConsoleCase{"LocalOnly", CallerLine::none, "C", "comparison_console_local.bin"}),
     [](const ::testing::TestParamInfo<ConsoleCase>& each) { return each.param.name; });

@@ -172,7 +172,8 @@ TEST(UploadJob, AMissingSystemLogLeavesItsMessageOnTheOperatorsScreen) {
     // The door ends here without its exit path, and the last thing on the screen says why.
     Screen screen = render_screen(local, ScreenBytes::cp437);
     bool shown = false;
-    for (int row = 1; row <= 25; ++row) shown |= row_text(screen, row) == "Unable to read C:\\RA\\RA.LOG";
+    for (int row = 1; row <= 25; ++row)
+        shown |= row_text(screen, row) == "Unable to read C:\\RA\\RA.LOG";
     EXPECT_TRUE(shown) << screen_dump(screen);
     EXPECT_EQ(local.find("Thank you for calling"), std::string::npos) << printable(local);
     EXPECT_NE(slurp(board / "RA-UDUP.DAT"), watermark_before) << "the watermark still moves";
@@ -187,7 +188,8 @@ TEST(UploadJob, ARefusalPausesTenSecondsWhileACallerIsOnTheLine) {
     write_text(up / "GAME.EXE", std::string(3000, 'x'));
     write_text(up / "files.bbs", "GAME.EXE  a game with a description long enough to pass\r\n");
     write_text(board / "UNWANTED.FIL", ".EXE\r\n");
-    write_text(board / "drive_c" / "RA" / "RA.LOG", "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\GAME.EXE\r\n");
+    write_text(board / "drive_c" / "RA" / "RA.LOG",
+               "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\GAME.EXE\r\n");
     write_text(board / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
 
     DoorRun run;

@@ -1,10 +1,7 @@
 #include "host/console.h"
 
-#include "tests/support/stdout_capture.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -66,7 +65,8 @@ TEST(ConsoleWrite, WritesEveryByteThroughANonBlockingPipeThatFillsUp) {
     std::thread reader([&] {
         char buffer[1000];
         ssize_t got;
-        while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(got));
+        while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(got));
     });
     std::fflush(stdout);
     int saved = dup(STDOUT_FILENO);
@@ -88,18 +88,19 @@ TEST(AttributeSequence, GivesTheAnsiColoursOfPcAttributes) {
         const char* sequence;
     };
     const Case cases[] = {
-        {7, "\x1b[0;37;40m"},        // light grey on black
-        {112, "\x1b[0;30;47m"},      // black on light grey
-        {31, "\x1b[0;1;37;44m"},     // white on blue
-        {0x01, "\x1b[0;34;40m"},     // blue: PC bit 0 is ANSI blue
-        {0x04, "\x1b[0;31;40m"},     // red
-        {0x4E, "\x1b[0;1;33;41m"},   // yellow on red
-        {0x3A, "\x1b[0;1;32;46m"},   // bright green on cyan
-        {0x8F, "\x1b[0;1;5;37;40m"}, // blinking white
-        {0xD5, "\x1b[0;5;35;45m"},   // blinking magenta on magenta
-        {0x60, "\x1b[0;30;43m"},     // black on brown
+        {7, "\x1b[0;37;40m"},         // light grey on black
+        {112, "\x1b[0;30;47m"},       // black on light grey
+        {31, "\x1b[0;1;37;44m"},      // white on blue
+        {0x01, "\x1b[0;34;40m"},      // blue: PC bit 0 is ANSI blue
+        {0x04, "\x1b[0;31;40m"},      // red
+        {0x4E, "\x1b[0;1;33;41m"},    // yellow on red
+        {0x3A, "\x1b[0;1;32;46m"},    // bright green on cyan
+        {0x8F, "\x1b[0;1;5;37;40m"},  // blinking white
+        {0xD5, "\x1b[0;5;35;45m"},    // blinking magenta on magenta
+        {0x60, "\x1b[0;30;43m"},      // black on brown
     };
-    for (const Case& c : cases) EXPECT_EQ(attribute_sequence(c.attribute), c.sequence) << int(c.attribute);
+    for (const Case& c : cases)
+        EXPECT_EQ(attribute_sequence(c.attribute), c.sequence) << int(c.attribute);
 }
 
 TEST(ConsoleControls, WriteTheirAnsiSequencesUntranslated) {

@@ -1,12 +1,12 @@
 #include "host/copy_batch.h"
 
-#include "host/console.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/console.h"
 #if __has_include(<linux/fs.h>)
 #include <linux/fs.h>
 #endif

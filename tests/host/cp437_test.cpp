@@ -1,12 +1,11 @@
 #include "host/cp437.h"
 
 #include <gtest/gtest.h>
-
 #include <iconv.h>
 
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -76,13 +75,14 @@ TEST(Cp437ToUtf8, GivesEveryByteButZeroItsOwnCharacter) {
 }
 
 TEST(Cp437ToUtf8, TranslatesAMixedLineInOrder) {
-    EXPECT_EQ(cp437_to_utf8("\xc9\xcd\xbb \x10 Hello\x07 \xb0\xb1\xb2\xdb\r\n"), "╔═╗ ► Hello\x07 ░▒▓█\r\n");
+    EXPECT_EQ(cp437_to_utf8("\xc9\xcd\xbb \x10 Hello\x07 \xb0\xb1\xb2\xdb\r\n"),
+              "╔═╗ ► Hello\x07 ░▒▓█\r\n");
 }
 
 // Text the PC wrote into its screen memory: every byte is a cell, the control codes too.
 TEST(Cp437Glyphs, ShowEveryByteAsAGlyphAndNoneReachesTheTerminalAsAControl) {
-    const std::pair<int, const char*> screen_controls[] = {
-        {7, "•"}, {8, "◘"}, {9, "○"}, {10, "◙"}, {13, "♪"}, {27, "←"}};
+    const std::pair<int, const char*> screen_controls[] = {{7, "•"},  {8, "◘"},  {9, "○"},
+                                                           {10, "◙"}, {13, "♪"}, {27, "←"}};
     for (auto [byte, glyph] : screen_controls) {
         EXPECT_EQ(cp437_glyphs_to_utf8(byte_text(byte)), glyph) << "byte " << byte;
     }

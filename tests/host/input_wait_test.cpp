@@ -1,13 +1,7 @@
 #include "host/input_wait.h"
 
-#include "host/keyboard.h"
-#include "host/serial_line.h"
-#include "host/signals.h"
-#include "tests/support/temp_dir.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,6 +12,11 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "host/keyboard.h"
+#include "host/serial_line.h"
+#include "host/signals.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -108,7 +107,8 @@ TEST(WaitForInput, ReturnsWhenAnEndSignalComes) {
     signals_reset();
     pthread_t waiting = pthread_self();
     std::atomic<bool> returned = false;
-    // Signalled until the wait returns, so a signal that comes before the wait begins does not decide.
+    // Signalled until the wait returns, so a signal that comes before the wait begins does not
+    // decide.
     std::thread sender([&] {
         while (!returned) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

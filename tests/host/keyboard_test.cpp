@@ -1,10 +1,7 @@
 #include "host/keyboard.h"
 
-#include "tests/support/temp_dir.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -14,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -39,7 +38,8 @@ struct KeyboardTerminal {
     int slave = -1;
     termios original{};
     KeyboardTerminal() {
-        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
         tcgetattr(slave, &original);
     }
     ~KeyboardTerminal() {
@@ -66,22 +66,28 @@ std::vector<int> collect_keys(std::size_t count) {
     return keys;
 }
 
-// Checks keys against the expected ones, where any_other_scan_code stands for a scan code other than F1-F3.
-void expect_keys(const std::vector<int>& keys, const std::vector<int>& expected, std::string_view typed) {
-    ASSERT_EQ(keys.size(), expected.size()) << "typed " << ::testing::PrintToString(std::string(typed));
+// Checks keys against the expected ones, where any_other_scan_code stands for a scan code other
+// than F1-F3.
+void expect_keys(const std::vector<int>& keys, const std::vector<int>& expected,
+                 std::string_view typed) {
+    ASSERT_EQ(keys.size(), expected.size())
+        << "typed " << ::testing::PrintToString(std::string(typed));
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (expected[i] == any_other_scan_code) {
-            EXPECT_TRUE(keys[i] != scan_code_f1 && keys[i] != scan_code_f2 && keys[i] != scan_code_f3 && keys[i] != 0)
-                << "key " << i << " of " << ::testing::PrintToString(std::string(typed)) << " is " << keys[i];
+            EXPECT_TRUE(keys[i] != scan_code_f1 && keys[i] != scan_code_f2 &&
+                        keys[i] != scan_code_f3 && keys[i] != 0)
+                << "key " << i << " of " << ::testing::PrintToString(std::string(typed)) << " is "
+                << keys[i];
         } else {
-            EXPECT_EQ(keys[i], expected[i]) << "key " << i << " of " << ::testing::PrintToString(std::string(typed));
+            EXPECT_EQ(keys[i], expected[i])
+                << "key " << i << " of " << ::testing::PrintToString(std::string(typed));
         }
     }
 }
 
 bool same_mode(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 }  // namespace
@@ -123,7 +129,8 @@ TEST(LocalKeys, DecodeTheTerminalsKeysAndSequences) {
     for (const Case& c : cases) {
         terminal.type(c.typed);
         expect_keys(collect_keys(c.keys.size()), c.keys, c.typed);
-        EXPECT_FALSE(local_key_waiting()) << "after " << ::testing::PrintToString(std::string(c.typed));
+        EXPECT_FALSE(local_key_waiting())
+            << "after " << ::testing::PrintToString(std::string(c.typed));
     }
 }
 

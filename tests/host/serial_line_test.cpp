@@ -1,10 +1,7 @@
 #include "host/serial_line.h"
 
-#include "tests/support/temp_dir.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -17,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 // A pseudo-terminal whose slave side the BBS links as the caller's line.
@@ -26,7 +25,8 @@ struct CallerTerminal {
     std::string slave_path;
     termios original{};
     CallerTerminal() {
-        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
         slave_path = ttyname(slave);
         tcgetattr(slave, &original);
     }
@@ -49,7 +49,8 @@ struct CallerSocket {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) {
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 1) != 0) {
             throw std::runtime_error("cannot listen on " + path.string());
         }
     }
@@ -140,7 +141,8 @@ TEST(TerminalLine, IsRawWithTheSpeedAndXonXoffAndGetsItsModeBackAtClose) {
         std::int32_t baud;
         speed_t speed;
     };
-    const Case cases[] = {{300, B300}, {2400, B2400}, {9600, B9600}, {19200, B19200}, {57600, B57600}, {115200, B115200}};
+    const Case cases[] = {{300, B300},     {2400, B2400},   {9600, B9600},
+                          {19200, B19200}, {57600, B57600}, {115200, B115200}};
     for (const Case& c : cases) {
         TempDir dir;
         CallerTerminal caller;

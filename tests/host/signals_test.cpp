@@ -1,8 +1,7 @@
 #include "host/signals.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -36,7 +35,8 @@ TEST(EndSignals, InterruptAWaitInProgress) {
     ASSERT_EQ(pipe(ends), 0);
     pthread_t waiting = pthread_self();
     std::atomic<bool> returned = false;
-    // Signalled until the read returns, so a signal that comes before the read begins does not decide.
+    // Signalled until the read returns, so a signal that comes before the read begins does not
+    // decide.
     std::thread sender([&] {
         while (!returned) {
             usleep(50'000);

@@ -1,12 +1,11 @@
-#include "host/clock.h"
-
 #include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "host/clock.h"
 
 namespace {
 
@@ -37,12 +36,9 @@ TEST(ClockTimeText, GivesKnownTimesInTheAsctimeForm) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "Thu Jan  1 00:00:00 1970"},
-        {-1, "Wed Dec 31 23:59:59 1969"},
-        {951782400, "Tue Feb 29 00:00:00 2000"},
-        {1000000000, "Sun Sep  9 01:46:40 2001"},
-        {1234567890, "Fri Feb 13 23:31:30 2009"},
-        {1700000000, "Tue Nov 14 22:13:20 2023"},
+        {0, "Thu Jan  1 00:00:00 1970"},          {-1, "Wed Dec 31 23:59:59 1969"},
+        {951782400, "Tue Feb 29 00:00:00 2000"},  {1000000000, "Sun Sep  9 01:46:40 2001"},
+        {1234567890, "Fri Feb 13 23:31:30 2009"}, {1700000000, "Tue Nov 14 22:13:20 2023"},
         {2147483647, "Tue Jan 19 03:14:07 2038"},
     };
     for (const Case& c : cases) EXPECT_EQ(clock_time_text(c.seconds), c.text) << c.seconds;
@@ -57,7 +53,8 @@ TEST(ClockTimeText, IsInLocalTime) {
 TEST(ClockTimeText, AgreesWithTheCLibrarysAsctimeOverTheYear) {
     TimeZone utc("UTC");
     // Steps of 3 days and 7 hours meet every weekday, month and hour.
-    for (std::int32_t seconds = 946684800; seconds < 946684800 + 400 * 86400; seconds += 3 * 86400 + 7 * 3600 + 61) {
+    for (std::int32_t seconds = 946684800; seconds < 946684800 + 400 * 86400;
+         seconds += 3 * 86400 + 7 * 3600 + 61) {
         time_t time = seconds;
         tm local{};
         gmtime_r(&time, &local);
@@ -75,10 +72,8 @@ TEST(ClockDateText, GivesTheDayWithItsLeadingZeroAndNoTimeOfDay) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "Thu Jan 01 1970"},
-        {1000000000, "Sun Sep 09 2001"},
-        {951782400, "Tue Feb 29 2000"},
-        {1700000000, "Tue Nov 14 2023"},
+        {0, "Thu Jan 01 1970"},          {1000000000, "Sun Sep 09 2001"},
+        {951782400, "Tue Feb 29 2000"},  {1700000000, "Tue Nov 14 2023"},
         {2147483647, "Tue Jan 19 2038"},
     };
     for (const Case& c : cases) EXPECT_EQ(clock_date_text(c.seconds), c.text) << c.seconds;
@@ -92,7 +87,8 @@ TEST(ClockDateText, IsTheLocalDate) {
 
 TEST(ClockDateText, AgreesWithTheAsctimeTextOverTheYear) {
     TimeZone utc("UTC");
-    for (std::int32_t seconds = 946684800; seconds < 946684800 + 400 * 86400; seconds += 86400 + 3607) {
+    for (std::int32_t seconds = 946684800; seconds < 946684800 + 400 * 86400;
+         seconds += 86400 + 3607) {
         std::string time_text = clock_time_text(seconds);
         std::string expected = time_text.substr(0, 10) + " " + time_text.substr(20);
         if (expected[8] == ' ') expected[8] = '0';

@@ -70,8 +70,7 @@ const Thrown every_kind[] = {
     {"a fatal file end", [] { throw FatalEnd{}; }, ""},
     {"a library error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
     // A path the caller typed, quoted in a library's message, does not drive the terminal.
-    {"an error quoting a path",
-     [] { throw std::runtime_error("cannot open \x1b[2J\x1b]0;x\x07"); },
+    {"an error quoting a path", [] { throw std::runtime_error("cannot open \x1b[2J\x1b]0;x\x07"); },
      "cannot open ?[2J?]0;x?"},
     {"an exception of no standard type", [] { throw 42; }, "an unexpected error"},
     {"a leave_call outside the exit path", [] { throw LeaveCall{}; }, "an unexpected error"},

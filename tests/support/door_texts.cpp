@@ -74,7 +74,8 @@ bool written_since_aged(const std::filesystem::path& path) {
 
 std::string exit_path_fault(std::string_view local, ScreenBytes kind) {
     std::size_t clear = local.rfind(exit_clear_bytes);
-    if (clear == std::string_view::npos) return "the screens were never cleared for the closing line";
+    if (clear == std::string_view::npos)
+        return "the screens were never cleared for the closing line";
     std::string fault = closing_line_fault(local.substr(clear + exit_clear_bytes.size()), kind);
     return fault.empty() ? fault : "the closing line " + fault;
 }

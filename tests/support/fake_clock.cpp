@@ -12,11 +12,17 @@ void set_fake_time(std::int32_t seconds, std::uint16_t millis) {
     paused = 0;
 }
 
-void advance_fake_time(std::int32_t seconds) { now_value.seconds += seconds; }
+void advance_fake_time(std::int32_t seconds) {
+    now_value.seconds += seconds;
+}
 
-std::int32_t fake_seconds_paused() { return paused; }
+std::int32_t fake_seconds_paused() {
+    return paused;
+}
 
-Timestamp clock_now() { return now_value; }
+Timestamp clock_now() {
+    return now_value;
+}
 
 void pause_seconds(int seconds) {
     paused += seconds;

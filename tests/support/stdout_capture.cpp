@@ -10,7 +10,8 @@
 #include "tests/support/temp_dir.h"
 
 StdoutCapture::StdoutCapture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "filewarden-out-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "filewarden-out-XXXXXX").string();
     int fd = mkstemp(pattern.data());
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     file = pattern;

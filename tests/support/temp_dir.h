@@ -9,7 +9,8 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh directory under the system's temporary directory, removed with everything in it at the end.
+// A fresh directory under the system's temporary directory, removed with everything in it at the
+// end.
 struct TempDir {
     std::filesystem::path path;
     TempDir();
