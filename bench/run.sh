@@ -8,7 +8,8 @@
 #   bench/run.sh --full          the full sizes: 10,000,000 users, a 2,000,000-line log,
 #                                200 areas of 2,000 files (about 2 GB of disk, a long while)
 #   bench/run.sh --users N --lookup-users N --scan-users N --log-lines N --areas N
-#                --files-per-area N        sizes one by one (after --full, they override it)
+#                --files-per-area N        sizes one by one (after --full, they override it;
+#                                at least 10,000 log lines, 200 to 999 areas of up to 9,999 files)
 #   bench/run.sh --boards DIR    where the boards are kept between runs (build-bench/boards)
 #
 # It needs cmake, g++, Google Benchmark, GoogleTest, libvterm and strace
@@ -28,7 +29,7 @@ log_lines=200000     # the upload check's log scan against grep
 areas=200            # the upload checks and the file request against find
 files_per_area=100
 
-usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while (($#)); do
   case "$1" in

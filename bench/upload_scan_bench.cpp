@@ -111,6 +111,11 @@ int accepted(const fs::path& board) {
 
 int main(int argc, char** argv) {
     const long log_lines = size_option(argc, argv, "--log-lines", default_log_lines);
+    if (log_lines < 10000) {
+        // Fewer lines put the first uploads after the watermark's day begins but before its moment.
+        std::fprintf(stderr, "--log-lines takes at least 10000 lines\n");
+        return 2;
+    }
     const std::string dir = plain_argument(argc, argv);
     fs::path board =
         !dir.empty() ? fs::path(dir) : fs::path(argv[0]).parent_path() / "bench-upload-log-board";
