@@ -29,7 +29,7 @@ log_lines=200000     # the upload check's log scan against grep
 areas=200            # the upload checks and the file request against find
 files_per_area=100
 
-usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while (($#)); do
   case "$1" in
