@@ -6,7 +6,7 @@
 #
 #   bench/run.sh                 small boards, a few minutes
 #   bench/run.sh --full          the full sizes: 10,000,000 users, a 2,000,000-line log,
-#                                200 areas of 2,000 files (about 2 GB of disk, a long while)
+#                                200 areas of 2,000 files (5 GB of disk, minutes more at first)
 #   bench/run.sh --users N --lookup-users N --scan-users N --log-lines N --areas N
 #                --files-per-area N        sizes one by one (after --full, they override it;
 #                                at least 10,000 log lines, 200 to 999 areas of up to 9,999 files)
