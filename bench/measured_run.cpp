@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cstdio>
 
-Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   const std::string& input) {
+    int keys[2] = {-1, -1};
+    if (!input.empty() && pipe(keys) != 0) return {};
     pid_t child = fork();
     if (child == 0) {
-        int null_in = open("/dev/null", O_RDONLY);
+        int in = input.empty() ? open("/dev/null", O_RDONLY) : keys[0];
+        if (keys[1] >= 0) close(keys[1]);
         // A file, not /dev/null: GNU grep stops at its first match when its output goes nowhere.
         int null_out = open("/tmp/filewarden-bench-output", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(null_in, 0);
+        dup2(in, 0);
         dup2(null_out, 1);
         dup2(null_out, 2);
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -23,6 +27,11 @@ Usage run_measured(const std::filesystem::path& dir, const std::vector<std::stri
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
+    }
+    if (!input.empty()) {
+        close(keys[0]);
+        if (child > 0 && write(keys[1], input.data(), input.size()) < 0) std::perror("write");
+        close(keys[1]);
     }
     Usage usage;
     rusage used{};

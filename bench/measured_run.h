@@ -12,8 +12,10 @@ struct Usage {
     int status = -1;         // as wait4 gives it
 };
 
-// Runs args[0] (found along PATH) in dir, input from /dev/null, output into a scratch file; waits.
-Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// Runs args[0] (found along PATH) in dir, output into a scratch file; waits. Its standard input
+// is the text given, or /dev/null without one.
+Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   const std::string& input = "");
 
 // The run of the least CPU time among several.
 Usage least_cpu(const std::vector<Usage>& runs);

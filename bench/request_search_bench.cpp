@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/area_tree.h"
 #include "bench/board_stamp.h"
+#include "bench/measured_run.h"
 #include "bench/summary_line.h"
 #include "tools/board_writer.h"
 
@@ -28,7 +30,6 @@ constexpr long default_files_per_area = 2000;
 constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;   // the door at most twice find's CPU time
 constexpr long goal_peak_kb = 8 * 1024;  // the door's peak memory under 8 MB
-constexpr const char* extensions[] = {"ZIP", "LZH", "ARJ", "ARC"};
 
 // The caller's line: ten wildcard names. Two files of the tree match (README.TXT in area 150,
 // GAME.EXE in area 199), so the request takes them and every name is looked for in every area.
@@ -37,19 +38,6 @@ constexpr const char* request_line =
 // The same patterns as find's -iname globs.
 const std::vector<std::string> find_globs = {"*.TXT",  "G*.EXE", "Q*",    "X?.*",   "*.GIF",
                                              "Z*.ZIP", "W??.*",  "*.DOC", "V*.ARJ", "Y*.LZH"};
-
-struct Usage {
-    double cpu_seconds = 0;  // user and system time
-    long peak_kb = 0;        // largest resident set
-    int status = -1;
-};
-
-// The directory of area n under the board's drive C:.
-fs::path area_dir(const fs::path& board, int n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "A%03d", n);
-    return board / "drive_c" / "FILES" / name;
-}
 
 // Writes the board: the BBS's files for a caller of level 50, FILES.RA with 200 areas and
 // each area's 2,000 files; a stamp marks a board written whole.
@@ -68,56 +56,11 @@ void write_board(const fs::path& board, int area_count, int files_per_area) {
     UserFields caller = compared_user("Bench Caller", 50, 10, 5, 500, 5, 500, 1);
     write_bytes(board / "EXITINFO.BBS", exitinfo(caller));
     write_text(board / "LIMITS.CTL", limits_ctl({{50, 60, {2000, 2000, 2000, 2000, 2000}, 0, 0}}));
-    std::vector<FileAreaFields> areas;
-    for (int n = 0; n < area_count; ++n) {
-        fs::path dir = area_dir(board, n);
-        fs::create_directories(dir);
-        for (int i = 0; i < files_per_area; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "F%03d%04d.%s", n, i, extensions[i % 4]);
-            write_text(dir / name, "x");
-        }
-        char dos_dir[32];
-        std::snprintf(dos_dir, sizeof dos_dir, "C:\\FILES\\A%03d", n);
-        areas.push_back({dos_dir, "", 10});
-    }
-    write_text(area_dir(board, 150) / "README.TXT", "read me");
-    write_text(area_dir(board, 199) / "GAME.EXE", "game");
+    std::vector<FileAreaFields> areas = write_bench_areas(board, area_count, files_per_area, false);
+    write_text(bench_area_dir(board, 150) / "README.TXT", "read me");
+    write_text(bench_area_dir(board, 199) / "GAME.EXE", "game");
     write_bytes(board / "FILES.RA", files_ra(areas));
     mark_board_written(board, stamp);
-}
-
-// Runs a program in a directory, its standard input the text given, its output discarded;
-// its CPU time and peak memory.
-Usage run_measured(const fs::path& dir, const std::vector<std::string>& args,
-                   const std::string& input) {
-    int keys[2];
-    if (pipe(keys) != 0) return {};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(keys[0], 0);
-        close(keys[0]);
-        close(keys[1]);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(keys[0]);
-    if (!input.empty() && write(keys[1], input.data(), input.size()) < 0) perror("write");
-    close(keys[1]);
-    Usage usage;
-    rusage used{};
-    if (wait4(child, &usage.status, 0, &used) != child) return {};
-    usage.cpu_seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
-    usage.peak_kb = used.ru_maxrss;
-    return usage;
 }
 
 // find over the areas' tree, every file name tested against each glob.
@@ -164,16 +107,10 @@ int main(int argc, char** argv) {
         find_runs.push_back(run_find(board));
         door_runs.push_back(run_door(board));
     }
-    auto least_cpu = [](const std::vector<Usage>& measured) {
-        return std::min_element(
-                   measured.begin(), measured.end(),
-                   [](const Usage& a, const Usage& b) { return a.cpu_seconds < b.cpu_seconds; })
-            ->cpu_seconds;
-    };
     long peak_kb = 0;
     for (const Usage& used : door_runs) peak_kb = std::max(peak_kb, used.peak_kb);
-    double find_cpu = least_cpu(find_runs);
-    double door_cpu = least_cpu(door_runs);
+    double find_cpu = least_cpu(find_runs).cpu_seconds;
+    double door_cpu = least_cpu(door_runs).cpu_seconds;
     bool copied = fs::exists(board / "drive_c" / "DL" / "README.TXT") &&
                   fs::exists(board / "drive_c" / "DL" / "GAME.EXE");
     double ratio = find_cpu > 0 ? door_cpu / find_cpu : 0;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/area_tree.h"
 #include "bench/board_stamp.h"
 #include "bench/measured_run.h"
 #include "bench/summary_line.h"
@@ -26,7 +27,6 @@ constexpr long default_files_per_area = 2000;
 constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;
 constexpr long goal_peak_kb = 8 * 1024;
-constexpr const char* extensions[] = {"ZIP", "LZH", "ARJ", "ARC"};
 constexpr const char* watermark_text = "Sat Dec 19 05:45:00 2026\r\n";
 
 struct BenchUpload {
@@ -53,13 +53,6 @@ std::vector<BenchUpload> bench_uploads() {
     return uploads;
 }
 
-// The directory of area n under the board's drive C:; area 0 takes the uploads.
-fs::path area_dir(const fs::path& board, int n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "A%03d", n);
-    return board / "drive_c" / "FILES" / name;
-}
-
 // The areas, their files and lists, the caller and the system log.
 void write_board(const fs::path& board, int area_count, int files_per_area) {
     const std::string stamp =
@@ -73,28 +66,12 @@ void write_board(const fs::path& board, int area_count, int files_per_area) {
     write_bytes(board / "CONFIG.RA", config_ra(BoardConfig{}));
     write_bytes(board / "EXITINFO.BBS",
                 exitinfo(compared_user("Bench Caller", 50, 10, 60, 900, 5, 500, 1)));
-    std::vector<FileAreaFields> areas;
-    for (int n = 0; n < area_count; ++n) {
-        fs::path dir = area_dir(board, n);
-        fs::create_directories(dir);
-        std::string list;
-        for (int i = 0; i < files_per_area; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "F%03d%04d.%s", n, i, extensions[i % 4]);
-            write_text(dir / name, "x");
-            list += std::string(name) + "  a file of the benchmark's board\r\n";
-        }
-        if (n == area_count - 1) {
-            for (int i = 1; i <= 5; ++i) {
-                char name[32];
-                std::snprintf(name, sizeof name, "DUP%02d.ZIP", i);
-                write_text(dir / name, "x");
-            }
-        }
-        write_text(dir / "files.bbs", list);
-        char dos_dir[32];
-        std::snprintf(dos_dir, sizeof dos_dir, "C:\\FILES\\A%03d", n);
-        areas.push_back({dos_dir, "", 10});
+    std::vector<FileAreaFields> areas = write_bench_areas(board, area_count, files_per_area, true);
+    // The duplicates' twins in the last area, which only the duplicate search finds.
+    for (int i = 1; i <= 5; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "DUP%02d.ZIP", i);
+        write_text(bench_area_dir(board, area_count - 1) / name, "x");
     }
     write_bytes(board / "FILES.RA", files_ra(areas));
     std::string log;
@@ -107,7 +84,7 @@ void write_board(const fs::path& board, int area_count, int files_per_area) {
 
 // The uploads and the uploads area's list as they were before any check, and the watermark.
 void put_uploads_back(const fs::path& board) {
-    const fs::path dir = area_dir(board, 0);
+    const fs::path dir = bench_area_dir(board, 0);
     std::ifstream original(dir / "files.bbs");
     std::string list;
     for (std::string line; std::getline(original, line);) {
