@@ -114,6 +114,35 @@ TEST_P(StalledCaller, HoldsTheDoorOnlyUntilATerminationSignal) {
         << "the console's own mode is back";
 }
 
+// The same caller holding XOFF, with no signal: the door's own time (T1, 55 s from its start)
+// ends the held output as a lost carrier would, and the exit path runs.
+TEST(StalledCallerTimeLimit, XoffHeldEndsWhenTheDoorsTimeRunsOut) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    age_file(board / "EXITINFO.BBS");
+    DoorRun run;
+    const auto started = std::chrono::steady_clock::now();
+    start_door(run, {.board = board.path, .args = {"B2400", "T1", "S"}, .line = CallerLine::pty});
+    ASSERT_TRUE(wait_for_remote(run, std::string(any_key_prompt) + " \x1b[0m"))
+        << printable(remote_bytes(run));
+    ASSERT_TRUE(send_remote(run, std::string(1, xoff)));
+    std::this_thread::sleep_for(200ms);
+    send_local(run, "\r");
+    ASSERT_TRUE(wait_for_local(run, prompt_cleared)) << printable(local_bytes(run));
+    EXPECT_FALSE(wait_for_local(run, any_key_prompt, 1500ms, 2))
+        << "the door was not held; it showed " << printable(local_bytes(run));
+
+    ASSERT_EQ(wait_exit(run, 90s), 0) << printable(local_bytes(run));
+    const auto taken = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(taken, 53s) << "ended before the door's time ran out";
+    EXPECT_LT(taken, 70s);
+    std::string local = local_bytes(run);
+    EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
+    EXPECT_TRUE(written_since_aged(board / "EXITINFO.BBS"));
+    EXPECT_EQ(read_file(board / "EXITINFO.BBS"), before) << "the counters went back unchanged";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CallerLine, StalledCaller,
     ::testing::Values(StalledCase{"XoffOnATerminalLine", CallerLine::pty},
