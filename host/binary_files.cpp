@@ -134,17 +134,6 @@ std::size_t read_at(std::FILE* file, std::int64_t offset, std::span<std::uint8_t
     return std::fread(into.data(), 1, readable_count(file, offset, into.size()), file);
 }
 
-// Reads on from where the stream stands, no further than the size at opening.
-std::size_t read_next(std::FILE* file, std::span<std::uint8_t> into) {
-    std::size_t count = into.size();
-    if (opened_file(file) != nullptr) {
-        off_t at = ftello(file);
-        if (at < 0) return 0;
-        count = readable_count(file, static_cast<std::int64_t>(at), count);
-    }
-    return std::fread(into.data(), 1, count, file);
-}
-
 // Writes the bytes at an offset and flushes them, so a record is on disk before the next step.
 // A write-back into a file that has become shorter than the fields it writes is not made: it
 // would fill the missing part with bytes nobody wrote. Only a file the door creates grows.

@@ -22,9 +22,6 @@ std::int64_t readable_file_size(std::FILE* file);  // its size at opening, raise
 std::size_t read_at(
     std::FILE* file, std::int64_t offset,
     std::span<std::uint8_t> into);  // bytes read, fewer at the end or the size at opening
-std::size_t read_next(std::FILE* file,
-                      std::span<std::uint8_t> into);  // bytes read on from the position, fewer at
-                                                      // the end or the size at opening
 // True when all were written and flushed; false, writing nothing, when the file does not hold
 // the fields (it became shorter); only a file opened with "w" grows
 bool write_at(std::FILE* file, std::int64_t offset, std::span<const std::uint8_t> bytes);

@@ -12,6 +12,7 @@
 
 #include "host/console.h"
 #include "host/dos_paths.h"
+#include "host/file_ops.h"
 #include "host/text_files.h"
 
 namespace {
@@ -76,28 +77,6 @@ std::optional<std::string> read_line(TextFile& batch) {
     return line;
 }
 
-bool write_all(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool copy_bytes(int from, int to) {
-    std::vector<char> buffer(copy_buffer_bytes);
-    for (;;) {
-        ssize_t got = read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
-    }
-}
-
 mode_t new_file_mode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -122,7 +101,7 @@ BesideCopy copy_beside(int source, const struct stat& source_status, const std::
     std::string temporary = directory + ".copy-XXXXXX";
     Descriptor out(mkostemp(temporary.data(), O_CLOEXEC));
     if (out.fd < 0) return BesideCopy::no_room;
-    bool copied = copy_bytes(source, out.fd);
+    bool copied = copy_file_bytes(source, out.fd);
     // A full disk has no room for the copy beside the old target, but may have it in its place.
     bool disk_full = !copied && (errno == ENOSPC || errno == EDQUOT);
     copied = copied && fchmod(out.fd, new_file_mode()) == 0 && finish_copy(out.fd, source_status);
@@ -146,7 +125,7 @@ bool copy_in_place(int source, const struct stat& source_status, const std::stri
     int flags = fcntl(out.fd, F_GETFL);
     if (flags < 0 || fcntl(out.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
     if (ftruncate(out.fd, 0) != 0) return false;
-    bool copied = copy_bytes(source, out.fd) && finish_copy(out.fd, source_status);
+    bool copied = copy_file_bytes(source, out.fd) && finish_copy(out.fd, source_status);
     if (close(out.fd) != 0) copied = false;
     out.fd = -1;
     return copied;

@@ -26,8 +26,10 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     return true;
 }
 
-// Copies the bytes of one open file into another.
-bool copy_bytes(int from, int to) {
+}  // namespace
+
+// Copies the bytes of one open file into another, going on after a signal.
+bool copy_file_bytes(int from, int to) {
     std::vector<char> block(copy_block_bytes);
     for (;;) {
         ssize_t got = ::read(from, block.data(), block.size());
@@ -37,8 +39,6 @@ bool copy_bytes(int from, int to) {
         if (!write_all(to, block.data(), static_cast<std::size_t>(got))) return false;
     }
 }
-
-}  // namespace
 
 bool rename_file(std::string_view from_dos, std::string_view to_dos) {
     return std::rename(host_path(from_dos).c_str(), host_path(to_dos).c_str()) == 0;
@@ -60,7 +60,7 @@ bool duplicate_file(std::string_view from_dos, std::string_view to_dos) {
     if (source < 0) return false;
     std::string partial = to + ".new";
     int target = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool done = target >= 0 && copy_bytes(source, target) && ::fsync(target) == 0;
+    bool done = target >= 0 && copy_file_bytes(source, target) && ::fsync(target) == 0;
     if (target >= 0) done = (::close(target) == 0) && done;
     ::close(source);
     done = done && std::rename(partial.c_str(), to.c_str()) == 0;

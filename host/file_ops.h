@@ -5,8 +5,9 @@
 #include <string_view>
 
 bool rename_file(std::string_view from_dos,
-                 std::string_view to_dos);    // true when from now has the name to, in one step
-bool delete_file(std::string_view dos_path);  // true when the file is gone
+                 std::string_view to_dos);  // true when from now has the name to, in one step
+bool copy_file_bytes(
+    int from_fd, int to_fd);  // the rest of one open file into another; true when all were written
 bool sync_file(std::FILE* file);  // true when everything written is flushed and on the disk
 
 // Makes `to` hold exactly the bytes of `from` (a second name for the same file where the

@@ -1,6 +1,5 @@
 #include "host/piece_reader.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -51,12 +50,12 @@ void fill(PieceReader& reader, std::size_t wanted) {
 std::optional<PieceReader> open_piece_reader(std::string_view dos_path) {
     FileHandle file = open_binary(dos_path, "rb");
     if (!file) return std::nullopt;
-    struct stat status;
-    if (fstat(fileno(file.get()), &status) != 0) return std::nullopt;
+    const std::int64_t size = readable_file_size(file.get());
+    if (size < 0) return std::nullopt;
     PieceReader reader;
     reader.file = std::move(file);
     reader.block.resize(block_bytes);
-    reader.left = static_cast<std::int64_t>(status.st_size);
+    reader.left = size;
     return reader;
 }
 

@@ -1,6 +1,5 @@
 #include "host/text_files.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -31,12 +30,6 @@ int next_byte(TextFile& text) {
     return c;
 }
 
-// True for a stream opened to append ("a+"): a log that doors of other nodes append to as well.
-bool appends(std::FILE* file) {
-    int flags = fcntl(fileno(file), F_GETFL);
-    return flags >= 0 && (flags & O_APPEND) != 0;
-}
-
 // The bytes go to the end of the file in one write, however long the line: lines that doors of
 // other nodes append at the same moment never interleave. The stream then stands at the new
 // end, as if it had written them itself.
@@ -58,7 +51,7 @@ std::optional<TextFile> open_text(std::string_view dos_path, const char* mode) {
     FileHandle file = open_binary(dos_path, stdio_mode(mode).c_str());
     if (!file) return std::nullopt;
     std::int64_t size = readable_file_size(file.get());
-    return TextFile{std::move(file), false, size};
+    return TextFile{std::move(file), false, size, mode[0] == 'a'};
 }
 
 // The next piece of the file, read byte by byte from the stream's buffer so that a large
@@ -98,7 +91,7 @@ bool write_text(TextFile& text, std::string_view chars) {
         bytes += c;
     }
     std::FILE* file = text.file.get();
-    if (appends(file)) {
+    if (text.appends) {
         if (!append_whole(file, bytes)) return false;
         text.unread_bytes += static_cast<std::int64_t>(bytes.size());
         return true;

@@ -13,6 +13,7 @@ struct TextFile {
     FileHandle file;
     bool ended = false;                     // a Ctrl-Z or the end of the file was reached
     std::int64_t unread_bytes = INT64_MAX;  // bytes still to read before its size at opening
+    bool appends = false;  // opened to append ("a+"): a log that doors of other nodes append to too
 };
 
 // Opens a text file: "rt" to read, "wt" to create anew, "a+" to append at the end as it is then;

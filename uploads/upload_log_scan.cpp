@@ -36,16 +36,6 @@ bool sorts_at_or_after(std::string_view piece, std::string_view key) {
     return true;
 }
 
-// The piece begins with the key, without regard to case; a piece that differs stops the
-// comparison at its first differing character.
-bool opens_with(std::string_view piece, std::string_view key) {
-    if (piece.size() < key.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        if (piece[i] != key[i] && dos_upper(piece[i]) != dos_upper(key[i])) return false;
-    }
-    return true;
-}
-
 // The upload's path: from two characters after the line's first "]" to the end of the
 // line, less its last character. Nothing for a line without one, or with no path there,
 // or naming wildcards, which no file has and which a search would take for others.
@@ -117,7 +107,7 @@ void scan_upload_log() {
             since_keyboard = 0;
             poll_operator_keys();
         }
-        if (state == before_day && opens_with(*piece, call.day_key)) state = in_day;
+        if (state == before_day && dos_starts_with(*piece, call.day_key)) state = in_day;
         if (state == in_day && !piece->empty() && piece->front() == '>' &&
             sorts_at_or_after(*piece, call.time_key)) {
             state = after_watermark;

@@ -175,13 +175,6 @@ TEST(ReadAt, ReadsNoFurtherThanTheSizeAtOpening) {
     EXPECT_EQ(read_at(file.get(), 2, into), 2u);
     EXPECT_EQ(read_at(file.get(), 4, into), 0u);
     EXPECT_EQ(readable_file_size(file.get()), 4);
-    // Record by record from the start, as a user file is read.
-    ASSERT_EQ(read_at(file.get(), 0, std::span(into).first(0)), 0u);
-    std::array<std::uint8_t, 3> record{};
-    EXPECT_EQ(read_next(file.get(), record), 3u);
-    EXPECT_EQ(record, (std::array<std::uint8_t, 3>{1, 2, 3}));
-    EXPECT_EQ(read_next(file.get(), record), 1u);
-    EXPECT_EQ(read_next(file.get(), record), 0u);
 }
 
 // What the door wrote into a file itself it reads back, past the size at opening.

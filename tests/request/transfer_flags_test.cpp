@@ -32,14 +32,14 @@ TEST(TransferFlags, WithdrawBothBitsAndNoOther) {
 
 TEST(TransferFlags, RaiseOnlyTheChosenProtocolsBitAndKeepASetOne) {
     name_flags(true, 0, 2, true, 1, 3);
-    call.batch_flags = 0x04;
+    call.batch_flags = 0x01;
     call.single_flags = 0x00;
     raise_transfer_flag(TransferProtocol::batch);
-    EXPECT_EQ(call.batch_flags, 0x04);
+    EXPECT_EQ(call.batch_flags, 0x05);
     EXPECT_EQ(call.single_flags, 0x00);
     raise_transfer_flag(TransferProtocol::single_file);
     EXPECT_EQ(call.single_flags, 0x08);
-    EXPECT_EQ(call.batch_flags, 0x04);
+    EXPECT_EQ(call.batch_flags, 0x05);
 }
 
 TEST(TransferFlags, LeaveTheBytesOfASwitchNotGivenAlone) {

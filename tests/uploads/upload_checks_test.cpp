@@ -181,23 +181,21 @@ TEST_F(ArchiveTest, AHostileUploadPathReachesTheArchiverAsOneArgument) {
     const fs::path bin = board / "bin";
     PathFor fakes(bin);
     fake_archiver(bin, "pkunzip", 0);
-    const char* hostile[] = {
-        "C:\\UP\\TWO WORDS.ZIP",
-        "C:\\UP\\QUOTE\"D'S.ZIP",
-        "C:\\UP\\$(touch PWNED).ZIP",
-        "C:\\UP\\;touch PWNED;.ZIP",
-        "-rf.ZIP",
+    // Each path and the one argument the archiver must get after its switch.
+    const std::pair<const char*, const char*> hostile[] = {
+        {"C:\\UP\\TWO WORDS.ZIP", "./C:/UP/TWO WORDS.ZIP"},
+        {"C:\\UP\\QUOTE\"D'S.ZIP", "./C:/UP/QUOTE\"D'S.ZIP"},
+        {"C:\\UP\\$(touch PWNED).ZIP", "./C:/UP/$(touch PWNED).ZIP"},
+        {"C:\\UP\\;touch PWNED;.ZIP", "./C:/UP/;touch PWNED;.ZIP"},
+        {"-rf.ZIP", "./-rf.ZIP"},
     };
-    for (const char* path : hostile) {
+    for (auto [path, argument] : hostile) {
         SCOPED_TRACE(path);
+        fs::remove(bin / "args");  // each run's arguments, never the last one's
         hand(path);
         StdoutCapture screen;
         EXPECT_EQ(test_archive(), passed);
-        std::string args = read_text(bin / "args");
-        EXPECT_EQ(args.substr(0, 3), "-t\n");
-        std::string file = args.substr(3);
-        EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << file;
-        EXPECT_EQ(file.substr(0, 2), "./") << file;
+        EXPECT_EQ(read_text(bin / "args"), std::string("-t\n") + argument + "\n");
     }
     EXPECT_FALSE(fs::exists(board / "PWNED"));
     EXPECT_FALSE(fs::exists(board / "drive_c" / "UP" / "PWNED"));
