@@ -7,7 +7,6 @@
 #include "bbsfiles/pstring.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
-#include "door/remote_console.h"
 #include "host/binary_files.h"
 #include "host/console.h"
 #include "host/dos_paths.h"

@@ -10,7 +10,6 @@
 #include "bbsfiles/user_record.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
-#include "door/remote_console.h"
 #include "host/binary_files.h"
 #include "host/console.h"
 
