@@ -2,17 +2,26 @@
 # Builds the door and every test, and runs them all in parallel.
 #   scripts/test.sh             the ordinary build, in build/
 #   scripts/test.sh --sanitize  with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/
+#   scripts/test.sh --quick     (with or without --sanitize) leaves out the tests labelled slow: the
+#                               one that waits out a minute of the door's time; ctest -LE slow does
+#                               the same in a build already made. CI runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
 options=(-DFILEWARDEN_SANITIZE=OFF -DFILEWARDEN_TESTS=ON -DFILEWARDEN_BENCH=ON)
-if [[ "${1:-}" == "--sanitize" ]]; then
-    build=build-sanitize
-    options=(-DFILEWARDEN_SANITIZE=ON -DFILEWARDEN_TESTS=ON -DFILEWARDEN_BENCH=OFF)
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-fi
+selection=()
+for argument in "$@"; do
+    case "$argument" in
+        --sanitize)
+            build=build-sanitize
+            options=(-DFILEWARDEN_SANITIZE=ON -DFILEWARDEN_TESTS=ON -DFILEWARDEN_BENCH=OFF)
+            export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+            export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
+        --quick) selection=(-LE slow) ;;
+        *) echo "usage: scripts/test.sh [--sanitize] [--quick]" >&2; exit 2 ;;
+    esac
+done
 
 scripts/install_packages.sh
 scripts/check_layers.sh
@@ -30,5 +39,5 @@ jobs=$(( cores > 8 ? cores : 8 ))
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$build" -j"$build_jobs"
-ctest --test-dir "$build" -j"$jobs" --output-on-failure
+ctest --test-dir "$build" -j"$jobs" --output-on-failure "${selection[@]}"
 if [[ "$build" == build-sanitize ]]; then scripts/fuzz.sh 20; fi  # every fuzz target, 20 s each, all at once
