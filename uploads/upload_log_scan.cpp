@@ -21,6 +21,8 @@ namespace {
 constexpr const char* accepted_log_name = "newupl.log";
 constexpr int slot_count = 15;                    // slots 1-15, then 1 again
 constexpr unsigned keyboard_every_pieces = 4096;  // pieces between two looks at the local keyboard
+constexpr std::string_view day_line_start = "----------  ";         // the dashed style's day line
+constexpr std::string_view time_stamp_shape = "> ## @@@ ##:##:##";  // the other style's stamp
 
 enum ScanState { before_day, in_day, after_watermark };
 
@@ -33,6 +35,44 @@ bool sorts_at_or_after(std::string_view piece, std::string_view key) {
         if (mine != theirs) return mine > theirs;
     }
     return true;
+}
+
+// True when the piece begins with the other style's time stamp, "> 19 Dec 05:45:59" or
+// ">  5 Jan 00:00:01": in the shape, # is a digit and @ a letter; a day below 10 has a blank
+// for its first digit.
+bool has_time_stamp(std::string_view piece) {
+    if (piece.size() < time_stamp_shape.size()) return false;
+    for (std::size_t i = 0; i < time_stamp_shape.size(); ++i) {
+        char c = piece[i];
+        bool digit = c >= '0' && c <= '9';
+        bool letter = dos_upper(c) >= 'A' && dos_upper(c) <= 'Z';
+        bool fits = time_stamp_shape[i] == '#'   ? digit || (i == 2 && c == ' ')
+                    : time_stamp_shape[i] == '@' ? letter
+                                                 : c == time_stamp_shape[i];
+        if (!fits) return false;
+    }
+    return true;
+}
+
+// True when the piece opens or stamps a day after the watermark's: a day line in the dashed
+// style, a time-stamped line in the other, that does not begin with the watermark's day. The
+// log runs forward in time, so every other day it names once the watermark's day began is later.
+bool of_a_later_day(std::string_view piece) {
+    bool dated = call.log_style == 1 ? piece.starts_with(day_line_start) : has_time_stamp(piece);
+    return dated && !dos_starts_with(piece, call.day_key);
+}
+
+// The scan's state after the piece. Within the watermark's day the time stamps decide; the
+// first line of a later day is past the watermark whatever its time says, since a time of day
+// (dashed style) or a day and month (the other) sort anew after midnight, a month's and a
+// year's end.
+ScanState next_state(ScanState state, std::string_view piece) {
+    if (state == before_day && dos_starts_with(piece, call.day_key)) state = in_day;
+    if (state != in_day) return state;
+    if (of_a_later_day(piece)) return after_watermark;
+    if (!piece.empty() && piece.front() == '>' && sorts_at_or_after(piece, call.time_key))
+        return after_watermark;
+    return in_day;
 }
 
 // The upload's path: from two characters after the line's first "]" to the end of the
@@ -98,11 +138,7 @@ void scan_upload_log() {
             since_keyboard = 0;
             poll_operator_key();  // the caller's keys are not read
         }
-        if (state == before_day && dos_starts_with(*piece, call.day_key)) state = in_day;
-        if (state == in_day && !piece->empty() && piece->front() == '>' &&
-            sorts_at_or_after(*piece, call.time_key)) {
-            state = after_watermark;
-        }
+        state = next_state(state, *piece);
         if (state != after_watermark) continue;
         if (piece->find(" Upload ") == std::string_view::npos) continue;
         std::optional<std::string> path = upload_path_of(*piece);

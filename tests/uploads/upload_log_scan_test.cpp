@@ -56,17 +56,19 @@ struct Scan : UploadBoard {
     }
 };
 
-TEST_F(Scan, StartsAtTheWatermarkInEitherStyle) {
+TEST_F(Scan, StartsAtTheWatermarkAndTakesEveryLaterDayInEitherStyle) {
     for (const char* name : {"OLD.TXT", "EARLY.TXT", "AT.TXT", "LATE.TXT", "NEXT.TXT"})
         upload(name);
     struct Case {
+        const char* name;
         std::int16_t style;
         std::optional<std::string> watermark;
         std::vector<std::string> log;
         const char* expected;
     };
     const Case cases[] = {
-        {0,
+        {"other style: from the watermark's time on, and the next day",
+         0,
          "Fri Dec 18 23:10:05 2026",
          {"> 17 Dec 23:50:00 Upload [Z] C:\\UP\\OLD.TXT",
           "> 18 Dec 23:10:04 Upload [Z] C:\\UP\\EARLY.TXT",
@@ -74,26 +76,91 @@ TEST_F(Scan, StartsAtTheWatermarkInEitherStyle) {
           "> 18 Dec 23:30:00 Upload [Z] C:\\UP\\LATE.TXT",
           "> 19 Dec 00:10:00 Upload [Z] C:\\UP\\NEXT.TXT"},
          "AT.TXT LATE.TXT NEXT.TXT "},
+        {"other style: nothing of the day after the watermark's time, then the next day",
+         0,
+         "Fri Dec 18 23:59:00 2026",
+         {"> 18 Dec 23:58:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "> 18 Dec 23:58:59 Upload [Z] C:\\UP\\EARLY.TXT",
+          "> 19 Dec 00:00:01 Upload [Z] C:\\UP\\NEXT.TXT",
+          "> 19 Dec 23:59:30 Upload [Z] C:\\UP\\LATE.TXT"},
+         "NEXT.TXT LATE.TXT "},
+        // ">  1 Dec" sorts before "> 30 Nov", the day written with a blank as in the keys, or
+        // with a 0.
+        {"other style: across a month's end",
+         0,
+         "Mon Nov 30 22:00:00 2026",
+         {"> 30 Nov 21:00:00 Upload [Z] C:\\UP\\OLD.TXT",
+          ">  1 Dec 00:05:00 Upload [Z] C:\\UP\\NEXT.TXT",
+          "> 02 Dec 08:00:00 Upload [Z] C:\\UP\\LATE.TXT"},
+         "NEXT.TXT LATE.TXT "},
+        {"other style: across a year's end",
+         0,
+         "Thu Dec 31 23:30:00 2026",
+         {"> 31 Dec 22:00:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "> 31 Dec 23:29:59 Upload [Z] C:\\UP\\EARLY.TXT",
+          ">  1 Jan 00:00:05 Upload [Z] C:\\UP\\NEXT.TXT",
+          ">  1 Jan 09:00:00 Upload [Z] C:\\UP\\LATE.TXT"},
+         "NEXT.TXT LATE.TXT "},
+        // Only a time stamp names a day: another line, whatever it begins with, leaves the scan
+        // in the watermark's day.
+        {"other style: a line without a time stamp is no later day",
+         0,
+         "Sat Dec 19 10:00:00 2026",
+         {"> 19 Dec 09:00:00 Upload [Z] C:\\UP\\OLD.TXT", ">  Upload [Z] C:\\UP\\EARLY.TXT",
+          "> 1 Dec 09:00:01 Upload [Z] C:\\UP\\EARLY.TXT",
+          "  20 Dec 09:00:02 Upload [Z] C:\\UP\\EARLY.TXT",
+          "> 19 Dec 10:00:00 Upload [Z] C:\\UP\\AT.TXT"},
+         "AT.TXT "},
         // A first run starts at today's midnight: the day line of the 19th, then its first time
         // line.
-        {1,
+        {"dashed style: a first run",
+         1,
          std::nullopt,
          {"----------  Fri 18 Dec 26 BBS", "> 23:59:00 Upload [Z] C:\\UP\\OLD.TXT",
           "----------  Sat 19 Dec 26 BBS", "+ 00:00:01 Upload [Z] C:\\UP\\EARLY.TXT",
           "> 00:00:02 Upload [Z] C:\\UP\\AT.TXT", "> 09:00:00 Upload [Z] C:\\UP\\LATE.TXT"},
          "AT.TXT LATE.TXT "},
-        // Once the day line has passed, later days are compared by their time of day alone.
-        {1,
+        // The next day's day line is past the watermark, whatever the times after it say; the
+        // watermark's own day line again (the BBS started anew) is not.
+        {"dashed style: across midnight",
+         1,
          "Fri Dec 18 23:59:00 2026",
          {"----------  Fri 18 Dec 26 BBS", "> 23:58:00 Upload [Z] C:\\UP\\OLD.TXT",
-          "----------  Sat 19 Dec 26 BBS", "> 00:10:00 Upload [Z] C:\\UP\\EARLY.TXT",
-          "> 23:59:30 Upload [Z] C:\\UP\\AT.TXT", "> 23:59:31 Upload [Z] C:\\UP\\LATE.TXT"},
-         "AT.TXT LATE.TXT "},
+          "----------  FRI 18 DEC 26 BBS", "> 23:58:30 Upload [Z] C:\\UP\\EARLY.TXT",
+          "----------  Sat 19 Dec 26 BBS", "> 00:10:00 Upload [Z] C:\\UP\\NEXT.TXT",
+          "> 23:59:30 Upload [Z] C:\\UP\\LATE.TXT"},
+         "NEXT.TXT LATE.TXT "},
+        {"dashed style: across a month's end",
+         1,
+         "Mon Nov 30 22:00:00 2026",
+         {"----------  Mon 30 Nov 26 BBS", "> 21:00:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "----------  Tue  1 Dec 26 BBS", "> 00:05:00 Upload [Z] C:\\UP\\NEXT.TXT",
+          "----------  Wed  2 Dec 26 BBS", "> 08:00:00 Upload [Z] C:\\UP\\LATE.TXT"},
+         "NEXT.TXT LATE.TXT "},
+        {"dashed style: across a year's end",
+         1,
+         "Thu Dec 31 23:30:00 2026",
+         {"----------  Thu 31 Dec 26 BBS", "> 23:29:59 Upload [Z] C:\\UP\\EARLY.TXT",
+          "----------  Fri  1 Jan 27 BBS", "> 00:00:05 Upload [Z] C:\\UP\\NEXT.TXT",
+          "> 23:30:00 Upload [Z] C:\\UP\\LATE.TXT"},
+         "NEXT.TXT LATE.TXT "},
+        // Before the watermark's day line no day line counts: it is an earlier day.
+        {"dashed style: the days before the watermark's",
+         1,
+         "Sat Dec 19 10:00:00 2026",
+         {"----------  Thu 17 Dec 26 BBS", "> 11:00:00 Upload [Z] C:\\UP\\OLD.TXT",
+          "----------  Fri 18 Dec 26 BBS", "> 12:00:00 Upload [Z] C:\\UP\\EARLY.TXT",
+          "----------  Sat 19 Dec 26 BBS", "> 10:00:00 Upload [Z] C:\\UP\\AT.TXT"},
+         "AT.TXT "},
         // The watermark's day is not in the log: nothing is checked.
-        {0, "Thu Dec 17 10:00:00 2026", {"> 18 Dec 23:30:00 Upload [Z] C:\\UP\\LATE.TXT"}, ""},
+        {"other style: the watermark's day purged from the log",
+         0,
+         "Thu Dec 17 10:00:00 2026",
+         {"> 18 Dec 23:30:00 Upload [Z] C:\\UP\\LATE.TXT"},
+         ""},
     };
     for (const Case& each : cases) {
-        SCOPED_TRACE(each.log.front());
+        SCOPED_TRACE(each.name);
         fs::remove(board / "newupl.log");
         fs::remove(board / "RA-UDUP.DAT");
         if (each.watermark) watermark(*each.watermark);
