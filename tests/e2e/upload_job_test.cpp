@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -23,6 +24,28 @@ namespace {
 std::string slurp(const fs::path& path) {
     return read_text(path);
 }
+
+// RA-UDUP.DAT as the door writes it for a moment: its time text in local time, CR LF, NUL.
+std::string watermark_of(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+    return std::string(text) + "\r\n" + std::string(1, '\0');
+}
+
+// A system log of one style that runs from the last day of 2026 into the first of 2027.
+struct YearsEnd {
+    const char* name;
+    std::uint8_t log_style;
+    std::string log;
+};
+
+void PrintTo(const YearsEnd& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class LogAcrossTheYearsEnd : public ::testing::TestWithParam<YearsEnd> {};
 
 TEST(UploadJob, ChecksTheSampleBoardsUploadsAcceptingOneAndRefusingOneForEachReason) {
     PathFor wrappers(archiver_wrappers());
@@ -193,5 +216,56 @@ TEST(UploadJob, ARefusalPausesTenSecondsWhileACallerIsOnTheLine) {
     EXPECT_LT(taken, 19s);
     EXPECT_FALSE(fs::exists(up / "GAME.EXE"));
 }
+
+// The watermark a minute before midnight on New Year's Eve: the uploads of New Year's Day are
+// checked whatever their time, also those before 23:59, and the watermark moves to this run.
+TEST_P(LogAcrossTheYearsEnd, ChecksTheNextDaysUploadsAndMovesTheWatermarkToThisRun) {
+    TempDir board;
+    BoardFiles files = typical_board();
+    files.config.log_style = GetParam().log_style;
+    write_board(board.path, files);
+    const fs::path up = board / "drive_c" / "UP";
+    fs::create_directories(up);
+    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
+    std::string listed;
+    for (const char* name : {"BEFORE.TXT", "MIDNIGHT.TXT", "MORNING.TXT", "EVENING.TXT"}) {
+        write_text(up / name, std::string("the upload ") + name);
+        listed += std::string(name) + "  a description that is long enough\r\n";
+    }
+    write_text(up / "files.bbs", listed);
+    write_text(board / "drive_c" / "RA" / "RA.LOG", GetParam().log);
+    write_text(board / "RA-UDUP.DAT", std::string_view("Thu Dec 31 23:59:00 2026\r\n\0", 27));
+
+    const std::time_t started = std::time(nullptr);
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = {"U"}});
+    ASSERT_EQ(wait_exit(run), 0) << printable(local_bytes(run));
+    const std::time_t ended = std::time(nullptr);
+
+    const std::string dated = "John Caller                          Thu Dec 31 2026\r\n";
+    EXPECT_EQ(slurp(board / "newupl.log"),
+              "MIDNIGHT.TXT \t " + dated + "MORNING.TXT \t " + dated + "EVENING.TXT \t " + dated);
+    const std::string watermark = slurp(board / "RA-UDUP.DAT");
+    bool of_this_run = false;
+    for (std::time_t moment = started; moment <= ended; ++moment)
+        of_this_run |= watermark == watermark_of(moment);
+    EXPECT_TRUE(of_this_run) << printable(watermark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadJob, LogAcrossTheYearsEnd,
+    ::testing::Values(YearsEnd{"TheOtherStyle", 0,
+                               "> 31 Dec 23:58:59 Upload [Z] C:\\UP\\BEFORE.TXT\r\n"
+                               ">  1 Jan 00:00:30 Upload [Z] C:\\UP\\MIDNIGHT.TXT\r\n"
+                               ">  1 Jan 09:15:00 Upload [Z] C:\\UP\\MORNING.TXT\r\n"
+                               ">  1 Jan 23:59:30 Upload [Z] C:\\UP\\EVENING.TXT\r\n"},
+                      YearsEnd{"TheDashedStyle", 1,
+                               "----------  Thu 31 Dec 26 RemoteAccess\r\n"
+                               "> 23:58:59 Upload [Z] C:\\UP\\BEFORE.TXT\r\n"
+                               "----------  Fri  1 Jan 27 RemoteAccess\r\n"
+                               "> 00:00:30 Upload [Z] C:\\UP\\MIDNIGHT.TXT\r\n"
+                               "> 09:15:00 Upload [Z] C:\\UP\\MORNING.TXT\r\n"
+                               "> 23:59:30 Upload [Z] C:\\UP\\EVENING.TXT\r\n"}),
+    [](const ::testing::TestParamInfo<YearsEnd>& each) { return each.param.name; });
 
 }  // namespace
