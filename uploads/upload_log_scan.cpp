@@ -21,6 +21,7 @@ namespace {
 constexpr const char* accepted_log_name = "newupl.log";
 constexpr int slot_count = 15;                    // slots 1-15, then 1 again
 constexpr unsigned keyboard_every_pieces = 4096;  // pieces between two looks at the local keyboard
+constexpr int keys_per_look = 1024;  // keys read at one look, so endless input cannot hold the scan
 constexpr std::string_view day_line_start = "----------  ";         // the dashed style's day line
 constexpr std::string_view time_stamp_shape = "> ## @@@ ##:##:##";  // the other style's stamp
 
@@ -73,6 +74,14 @@ ScanState next_state(ScanState state, std::string_view piece) {
     if (!piece.empty() && piece.front() == '>' && sorts_at_or_after(piece, call.time_key))
         return after_watermark;
     return in_day;
+}
+
+// Reads every key waiting at the local keyboard, so that F2 typed behind another key (during a
+// refusal's pause, say) takes the caller off before the next upload, not one upload later.
+// The caller's keys are not read.
+void read_operator_keys() {
+    for (int read = 0; read < keys_per_look; ++read)
+        if (!poll_operator_key()) return;
 }
 
 // The upload's path: from two characters after the line's first "]" to the end of the
@@ -136,14 +145,14 @@ void scan_upload_log() {
         if (end_signal_pending()) return;
         if (++since_keyboard == keyboard_every_pieces) {
             since_keyboard = 0;
-            poll_operator_key();  // the caller's keys are not read
+            read_operator_keys();
         }
         state = next_state(state, *piece);
         if (state != after_watermark) continue;
         if (piece->find(" Upload ") == std::string_view::npos) continue;
         std::optional<std::string> path = upload_path_of(*piece);
         if (!path) continue;
-        poll_operator_key();  // the caller's keys are not read
+        read_operator_keys();
 
         call.upload_path = *path;
         DirSearch search;

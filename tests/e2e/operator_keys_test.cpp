@@ -1,8 +1,11 @@
 // The operator's keys and the limits that end a wait: each ends the call through the exit
-// path, which writes the caller's counters back into EXITINFO.BBS.
+// path, which writes the caller's counters back into EXITINFO.BBS. During the upload check the
+// keys only take the caller off.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <string>
 
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
@@ -86,6 +89,46 @@ TEST(OperatorKeys, AnArrowKeyLeavesTheWaitGoingOn) {
     EXPECT_TRUE(wait_for_local(run, second_chart_heading)) << printable(local_bytes(run));
     send_local(run, "\x1bOP");
     EXPECT_EQ(wait_exit(run), 0);
+}
+
+// F1 does nothing during the upload check, F2 takes the caller off: both typed during the pause
+// of a refusal act before the next upload, whose notice and pause are then the operator's alone.
+TEST(OperatorKeys, F1ThenF2DuringARefusalsPauseTakeTheCallerOffBeforeTheNextUpload) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    const std::filesystem::path up = board / "drive_c" / "UP";
+    std::filesystem::create_directories(up);
+    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
+    std::string listed;
+    for (const char* name : {"FIRST.EXE", "SECOND.EXE"}) {
+        write_text(up / name, std::string(3000, 'x'));
+        listed += std::string(name) + "  a program with a description long enough\r\n";
+    }
+    write_text(up / "files.bbs", listed);
+    write_text(board / "UNWANTED.FIL", ".EXE\r\n");
+    write_text(board / "drive_c" / "RA" / "RA.LOG",
+               "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\FIRST.EXE\r\n"
+               "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\SECOND.EXE\r\n");
+    write_text(board / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
+
+    DoorRun run;
+    start_door(run, {.board = board.path,
+                     .args = {"U", "P1", "B2400"},
+                     .line = CallerLine::pty,
+                     .real_pauses = true});
+    ASSERT_TRUE(wait_for_remote(run, " File FIRST.EXE > UNWANTED FILE ON THIS BOARD "))
+        << printable(remote_bytes(run));
+    send_local(run, "\x1bOP\x1bOQ");
+    ASSERT_EQ(wait_exit(run, 40s), 0) << printable(local_bytes(run));
+
+    const std::string second_notice = " File SECOND.EXE > UNWANTED FILE ON THIS BOARD ";
+    EXPECT_NE(local_bytes(run).find(second_notice), std::string::npos)
+        << "F1 ended the check: " << printable(local_bytes(run));
+    EXPECT_EQ(remote_bytes(run).find("SECOND.EXE"), std::string::npos)
+        << "the caller still saw the next upload: " << printable(remote_bytes(run));
+    EXPECT_FALSE(std::filesystem::exists(up / "SECOND.EXE"));
+    EXPECT_EQ(word_at(read_file(board / "EXITINFO.BBS"), 387), 1000) << "minutes used";
+    expect_closing(run);
 }
 
 TEST(WaitLimits, TheIdleTimeoutEndsTheCallThroughTheExitPath) {
