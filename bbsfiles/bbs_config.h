@@ -14,7 +14,10 @@ void read_config();    // fills the BBS's paths, names, idle timeout and log sty
 void read_exitinfo();  // fills the caller's name, flag bytes and counters; ends the door without
                        // EXITINFO.BBS
 float compute_averages();  // fills kb_average and files_average; the message ratio
-void read_limits();     // fills the caller's time, download allowance and ratios from LIMITS.CTL;
-                        // silent without it
+void read_limits();  // fills the caller's time, download allowance and ratios from LIMITS.CTL;
+                     // silent without it
+// 1 when the counters a refusal corrects are written into EXITINFO.BBS at once; 0 when the file
+// cannot be written or the caller's record was never read.
+int write_exitinfo_corrections();
 void write_exitinfo();  // writes the flag bytes and counters back; nothing when they were never
                         // read

@@ -1,5 +1,8 @@
 #include "bbsfiles/caller_counters.h"
 
+#include <algorithm>
+#include <array>
+
 #include "door/call_state.h"
 #include "host/binary_files.h"
 
@@ -31,4 +34,14 @@ void encode_caller_counters(std::span<std::uint8_t, caller_counters_bytes> words
     put_u16le(words, word_at(user_upload_kb_at), call.upload_kb);
     put_u16le(words, word_at(user_download_kb_at), call.download_kb);
     put_u16le(words, word_at(user_today_kb_at), call.today_kb);
+}
+
+// The same encoding as the seven, cut to the five words from the files uploaded on.
+void encode_written_counters(std::span<std::uint8_t, user_written_counters_bytes> words) {
+    std::array<std::uint8_t, caller_counters_bytes> all{};
+    encode_caller_counters(all);
+    const auto written =
+        std::span(all)
+            .subspan<user_written_counters_at - caller_counters_at, user_written_counters_bytes>();
+    std::copy(written.begin(), written.end(), words.begin());
 }

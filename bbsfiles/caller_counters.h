@@ -22,3 +22,7 @@ void decode_caller_counters(std::span<const std::uint8_t, caller_counters_bytes>
 
 // Puts those seven counters of call into the words, in the record's order from its security level.
 void encode_caller_counters(std::span<std::uint8_t, caller_counters_bytes> words);
+
+// Puts the five counters a refusal corrects and the BBS takes back (uploads, downloads, upload_kb,
+// download_kb, today_kb) into the words that begin at the record's files uploaded.
+void encode_written_counters(std::span<std::uint8_t, user_written_counters_bytes> words);

@@ -33,6 +33,7 @@ static_assert(flags_at == 361 && in_exitinfo(user_msgs_posted_at) == 369 && minu
 static_assert(minutes_used_at == counters_at + caller_counters_bytes);
 static_assert(in_exitinfo(user_fields_end_bytes) == exitinfo_least_bytes);
 static_assert(read_bytes >= exitinfo_least_bytes);
+static_assert(in_exitinfo(user_written_counters_at) == 377);
 
 // The eight counters in file order, as they go back to the BBS.
 std::array<std::uint8_t, written_counters_bytes> counter_bytes() {
@@ -83,6 +84,15 @@ float compute_averages() {
     call.kb_average = quotient_or(call.download_kb, call.upload_kb, call.download_kb);
     call.files_average = quotient_or(call.downloads, call.uploads, call.downloads);
     return quotient_or(call.calls, call.msgs_posted, 0.0f);
+}
+
+// The same five words as in the user file, at their place in the caller's record here.
+int write_exitinfo_corrections() {
+    if (call.exitinfo_read != 1) return 0;
+    FileHandle file = open_binary("EXITINFO.BBS", "rb+");
+    std::array<std::uint8_t, user_written_counters_bytes> words{};
+    encode_written_counters(words);
+    return file && write_at(file.get(), in_exitinfo(user_written_counters_at), words) ? 1 : 0;
 }
 
 // A call that ended before the caller's record was read leaves every byte of it as it was.

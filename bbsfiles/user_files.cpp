@@ -7,9 +7,7 @@
 #include "bbsfiles/caller_counters.h"
 #include "bbsfiles/pstring.h"
 #include "door/call_state.h"
-#include "host/console.h"
 #include "host/dos_text.h"
-#include "host/file_locks.h"
 
 namespace {
 
@@ -59,24 +57,21 @@ int read_user_counters(std::FILE* users, std::int64_t record) {
     return 1;
 }
 
+// The whole record is locked, as the BBS's own programs lock a user's record, not only the
+// words the door writes.
+int lock_user_record(std::FILE* users, std::int64_t record, FileLock& lock) {
+    const auto record_bytes = static_cast<std::int64_t>(user_record_bytes);
+    return lock_file_bytes(users, record_offset(record), record_bytes, lock_patience_ms, lock) ==
+                   LockResult::held
+               ? 1
+               : 0;
+}
+
 // Writing back mirrors the reading; the file is never extended and no other byte changes.
 int write_user_counters(std::FILE* users, std::int64_t record) {
-    std::array<std::uint8_t, caller_counters_bytes> counters{};
-    encode_caller_counters(counters);
-    // Of the seven, only the five words from the uploads on go back.
-    const auto words =
-        std::span(counters)
-            .subspan<user_written_counters_at - caller_counters_at, user_written_counters_bytes>();
+    std::array<std::uint8_t, user_written_counters_bytes> words{};
+    encode_written_counters(words);
     if (!record_in_file(users, record)) return 0;
-    // Doors of other nodes, and other programs that lock records, write the same user file:
-    // the record's bytes are locked for the write alone.
-    FileLock lock;
-    const auto record_bytes = static_cast<std::int64_t>(user_record_bytes);
-    if (lock_file_bytes(users, record_offset(record), record_bytes, lock_patience_ms, lock) !=
-        LockResult::held) {
-        console_write("\nUnable to lock the caller's record in USERS.BBS: it stays as it was\n");
-        return 0;
-    }
     return write_at(users,
                     record_offset(record) + static_cast<std::int64_t>(user_written_counters_at),
                     words)

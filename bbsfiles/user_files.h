@@ -12,6 +12,7 @@
 #include "bbsfiles/user_record.h"
 #include "host/binary_files.h"
 #include "host/block_reader.h"
+#include "host/file_locks.h"
 
 // The counters of one record that the comparison looks at.
 struct UserCounters {
@@ -66,6 +67,11 @@ std::optional<std::int64_t> find_user_record(std::FILE* users, std::string_view 
 // record; 0, nothing changed, when the record is no longer whole in the file.
 int read_user_counters(std::FILE* users, std::int64_t record);
 
+// 1 with the record's bytes locked against the doors of other nodes until the lock is let go;
+// 0 when another program held them for lock_patience_ms or the file takes no lock. Waits.
+int lock_user_record(std::FILE* users, std::int64_t record, FileLock& lock);
+
 // 1 when uploads, downloads, upload_kb, download_kb and today_kb are written over the record's
 // five words and flushed; 0, the file untouched, when the record is no longer whole in it.
+// Made under the record's lock, with the counters read again under it.
 int write_user_counters(std::FILE* users, std::int64_t record);

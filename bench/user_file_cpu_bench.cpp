@@ -150,8 +150,9 @@ double process_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The after-call job's work on the user file: the caller's record found by name, its counters
-// read, and the five words written back, with the file open for update throughout.
+// The after-call job's work on the user file: the caller's record found by name, then locked,
+// its counters read again and the five words written back, as a refusal does, with the file
+// open for update throughout.
 Cost search_and_write_back_cost(const fs::path& dir) {
     fs::current_path(dir);
     call.sys_path = "C:\\RA\\";
@@ -160,7 +161,9 @@ Cost search_and_write_back_cost(const fs::path& dir) {
         FileHandle users = open_user_file("rb+");
         std::optional<std::int64_t> record =
             users ? find_user_record(users.get(), "LAST CALLER") : std::nullopt;
-        if (!record || read_user_counters(users.get(), *record) != 1 ||
+        FileLock lock;
+        if (!record || lock_user_record(users.get(), *record, lock) != 1 ||
+            read_user_counters(users.get(), *record) != 1 ||
             write_user_counters(users.get(), *record) != 1)
             throw std::runtime_error("the caller's record was not found and written");
         users.reset();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/binary_files.h"
 #include "host/clock.h"
 #include "host/dir_search.h"
 
@@ -50,6 +51,9 @@ struct CallState {
     // LASTCALL.BBS, in after-call mode; read_last_caller (which also sets baud to the last call's
     // speed).
     std::string last_caller_name;  // the name the BBS recorded for the call that ended last
+    // USERS.BBS, in after-call mode; process_after_call.
+    FileHandle user_file;           // open for update from the caller's search to the end
+    std::int64_t user_record = -1;  // the caller's record in it; -1 until it is found
 
     // EXITINFO.BBS; read_exitinfo, written back by write_exitinfo.
     std::int16_t exitinfo_read = 0;  // 1 once the caller's record was read

@@ -1,6 +1,6 @@
 // After-call processing: the last caller from LASTCALL.BBS, that caller's record found in
-// USERS.BBS, the same upload scan as during a call, and the corrected counters written back
-// into the record.
+// USERS.BBS, and the same upload scan as during a call, each refusal's correction written
+// into the record as it is made.
 #include "uploads/after_call.h"
 
 #include <cstdint>
@@ -20,6 +20,7 @@ namespace {
 // nothing of the exit path runs.
 [[noreturn]] void end_after_call() {
     std::fflush(nullptr);
+    call.user_file.reset();
     throw FatalEnd{};
 }
 
@@ -44,22 +45,24 @@ bool call_is_not_checked() {
 
 }  // namespace
 
-// One straight pass; the user file stays open for update from the search to the write-back.
+// One straight pass; the user file stays open for update from the search to the end. Nothing is
+// written back at the end: each refusal wrote its correction into the record under the record's
+// lock, over what other nodes' doors wrote meanwhile, and a record written again now from the
+// counters read before the scan would undo theirs.
 void process_after_call() {
     if (read_last_caller() != 1) end_on_unreadable_file("LASTCALL.BBS");
     if (call_is_not_checked()) skip_the_call();
 
-    FileHandle users = open_user_file("rb+");
-    if (!users) skip_without_record();
+    call.user_file = open_user_file("rb+");
+    if (!call.user_file) skip_without_record();
     // A caller the user file does not know has no record to correct, and no other record may
     // take the counters.
-    std::optional<std::int64_t> record = find_user_record(users.get(), call.last_caller_name);
-    if (!record || read_user_counters(users.get(), *record) != 1) skip_without_record();
+    std::optional<std::int64_t> record =
+        find_user_record(call.user_file.get(), call.last_caller_name);
+    if (!record || read_user_counters(call.user_file.get(), *record) != 1) skip_without_record();
+    call.user_record = *record;
 
     call.skip_verification = 0;
     scan_upload_log();
-    if (write_user_counters(users.get(), *record) != 1)
-        console_write("\nUnable to write USERS.BBS\n");
-    users.reset();
     end_after_call();
 }

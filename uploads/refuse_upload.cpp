@@ -70,7 +70,9 @@ void refuse_upload(RefusalCode code) {
         size_bytes = call.find_data.size;
     }
 
+    CounterCorrection correction = begin_counter_correction();
     std::int32_t download_allowed = take_back_counters(file_kb(size_bytes));
+    finish_counter_correction(correction);
     remote_printf("%s", panel_figures_text(download_allowed).c_str());
 
     if (log && !write_text(*log, radupli_line(code))) report_refusals_log();

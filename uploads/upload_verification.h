@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_locks.h"
+
 // Why an upload is refused; 0 when it passes a check.
 enum RefusalCode : std::int16_t {
     passed = 0,
@@ -40,6 +42,20 @@ check_description();  // short_description or passed: the upload's lines in its 
 // Tells both screens, takes the upload off the caller's counters, logs it in radupli.log,
 // takes its lines out of the area's list and deletes it; pauses 10 s when a caller is on line.
 void refuse_upload(RefusalCode code);
+
+// The caller's record held while one refusal corrects its counters.
+struct CounterCorrection {
+    FileLock lock;        // after a call: the record's lock, from the reading to the writing
+    bool failed = false;  // the record could not be locked or read: nothing is written back
+};
+
+// After a call, locks the caller's record of USERS.BBS and reads its counters again; waits up to
+// 5 s for another node's door. During a call it holds nothing.
+CounterCorrection begin_counter_correction();
+
+// Writes the corrected counters back at once, into the locked record after a call, else into
+// EXITINFO.BBS, and lets the lock go; tells the operator when they cannot be written.
+void finish_counter_correction(CounterCorrection& correction);
 
 // Takes the lines of the named file out of a files.bbs, keeping the list as it was under
 // files.bAK, under the list's lock (waits up to 5 s for another node's door); false, with the

@@ -216,16 +216,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"CallerNearTheEndOfThousands", 5000, 2}),
     [](const ::testing::TestParamInfo<RefusedCase>& each) { return each.param.name; });
 
-// Nothing refused: the five words go back as they were read, and every byte stays.
+// Nothing refused: nothing corrects the record, so nothing is written into the user file.
 TEST(AfterCall, LeavesEveryByteWhenNothingIsRefused) {
     AfterCallBoard board;
     board.log = {good_line};
     board.write();
     const Bytes before = board.users();
+    age_file(users_bbs_path(board.board.path));
 
     DoorRun run;
     ASSERT_EQ(board.run_door(run), 0);
     EXPECT_EQ(board.users(), before);
+    EXPECT_FALSE(written_since_aged(users_bbs_path(board.board.path)));
     EXPECT_TRUE(read_text(board.board / "newupl.log").starts_with("GOOD.TXT \t John Smithers"));
     EXPECT_FALSE(fs::exists(board.board / "radupli.log"));
     EXPECT_NE(board.watermark(), old_watermark);
@@ -363,7 +365,8 @@ TEST(AfterCall, ASignalDuringTheScanStillWritesTheRecordBack) {
 }
 
 // The BBS cut the user file short while the uploads were checked, so the caller's record is no
-// longer there: nothing is written, the file is not extended, and the operator is told.
+// longer there when a refusal would correct it: nothing is written, the file is not extended,
+// and the operator is told.
 TEST(AfterCall, AUserFileCutShortDuringTheScanIsNotWrittenNorExtended) {
     SlowArchiveBoard board;
     DoorRun run;
@@ -374,7 +377,9 @@ TEST(AfterCall, AUserFileCutShortDuringTheScanIsNotWrittenNorExtended) {
     ASSERT_EQ(wait_exit(run), 0);
 
     EXPECT_EQ(board.users(), cut);
-    EXPECT_NE(local_bytes(run).find("\nUnable to write USERS.BBS\n"), std::string::npos)
+    EXPECT_NE(
+        local_bytes(run).find("Unable to write USERS.BBS: the caller's record stays as it was"),
+        std::string::npos)
         << printable(local_bytes(run));
     EXPECT_FALSE(fs::exists(board.uploads / "BAD.EXE")) << "the scan stopped early";
 }

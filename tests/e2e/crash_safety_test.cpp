@@ -1,14 +1,16 @@
 // The door killed outright (SIGKILL) at random moments of the upload check on the sample
-// board, while it refuses uploads and while it writes the caller's record back (EXITINFO.BBS
-// on the exit path, or the last caller's record of USERS.BBS after the call):
+// board, while it refuses uploads and writes each refusal's correction into the caller's
+// record (EXITINFO.BBS during the call, the last caller's record of USERS.BBS after it):
 // after every kill each files.bbs is a whole list, the old one or one of the rewrites, never
-// a mix nor missing; EXITINFO.BBS and USERS.BBS hold their old or their new bytes; the logs
+// a mix nor missing; the caller's record is the one after some number of refusals, and no
+// refused upload that is gone from the board is missing from it but the one in hand; the logs
 // hold whole lines; no other file of the board is damaged.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -83,14 +85,56 @@ std::vector<std::string> refused_names(const std::string& log) {
     return names;
 }
 
+constexpr std::size_t uploads_at = 136;    // in the caller's record: files uploaded,
+constexpr std::size_t upload_kb_at = 140;  // Kb uploaded,
+constexpr std::size_t today_kb_at = 144;   // Kb downloaded today
+
 // What a board may hold after a kill: the board before the run and after a whole run, and
-// each list the refusals write one after another.
+// each list and caller's record the refusals write one after another.
 struct Outcomes {
     Snapshot before;
     Snapshot after;
-    std::vector<std::string> lists;  // the upload area's list before and after each refusal
-    std::chrono::microseconds written_back{0};  // when the whole run wrote the record back
+    fs::path record_file;              // EXITINFO.BBS or USERS.BBS
+    std::vector<std::string> lists;    // the upload area's list before and after each refusal
+    std::vector<std::string> records;  // the record file likewise
+    std::vector<fs::path> refused;     // the refused uploads, in the order of the refusals
+    std::chrono::microseconds written_back{0};  // when the whole run last wrote the record
 };
+
+std::uint16_t word_of(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+void put_word(std::string& bytes, std::size_t at, long value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// The record file after one more refusal of a file of that many bytes: one upload and its Kb
+// (at least 1) fewer, the Kb more for today, none of them past its bounds.
+std::string after_refusal(std::string record_file, std::size_t record_at, std::size_t bytes) {
+    const long kb = std::max<long>(1, static_cast<long>(bytes / 1024));
+    const std::size_t at = record_at;
+    put_word(record_file, at + uploads_at,
+             std::max<long>(0, word_of(record_file, at + uploads_at) - 1));
+    put_word(record_file, at + upload_kb_at,
+             std::max<long>(0, word_of(record_file, at + upload_kb_at) - kb));
+    put_word(record_file, at + today_kb_at,
+             std::min<long>(65535, word_of(record_file, at + today_kb_at) + kb));
+    return record_file;
+}
+
+// Where the caller's record lies in the file: EXITINFO.BBS holds it at 241, USERS.BBS at the
+// record whose bytes the whole run changed.
+std::size_t caller_record_at(const Outcomes& outcomes) {
+    if (outcomes.record_file == "EXITINFO.BBS") return 241;
+    const std::string& before = outcomes.before.at(outcomes.record_file);
+    const std::string& after = outcomes.after.at(outcomes.record_file);
+    std::size_t at = 0;
+    while (at < before.size() && before[at] == after[at]) ++at;
+    return at / 158 * 158;
+}
 
 // Empty when the board is one a kill may leave, else what is wrong with it.
 std::string damage_of(const Snapshot& now, const Outcomes& outcomes) {
@@ -113,6 +157,21 @@ std::string damage_of(const Snapshot& now, const Outcomes& outcomes) {
             bool whole = mark.size() == 27 && mark.ends_with(std::string("\r\n\0", 3)) &&
                          mark[3] == ' ' && mark[19] == ' ';
             if (mark != old_bytes && !whole) return shown + " holds no whole time text";
+        } else if (place == outcomes.record_file) {
+            if (found == now.end()) return shown + " is gone";
+            auto state = std::find(outcomes.records.begin(), outcomes.records.end(), found->second);
+            if (state == outcomes.records.end()) return shown + " holds no refusals' corrections";
+            // Every refused file gone from the board is charged, but for the refusal in hand
+            // when its file goes just before its correction is written; no refusal is charged
+            // before its check ends, the one in hand aside.
+            const auto charged = static_cast<std::size_t>(state - outcomes.records.begin());
+            std::size_t gone = 0;
+            for (const fs::path& upload : outcomes.refused) gone += now.contains(upload) ? 0 : 1;
+            if (charged + 1 < gone) return shown + " lost the correction of an upload gone";
+            std::size_t listed = 0;
+            for (std::size_t k = 0; k < outcomes.lists.size(); ++k)
+                if (outcomes.lists[k] == now.at(uploads_list)) listed = k;
+            if (charged > listed + 1) return shown + " charged an upload still listed";
         } else if (place.parent_path().filename() == "UPLOADS") {
             // An upload is whole, or gone when the whole run deleted it.
             if (found == now.end() && whole_run == outcomes.after.end()) continue;
@@ -148,6 +207,7 @@ std::string damage_of(const Snapshot& now, const Outcomes& outcomes) {
 Outcomes whole_run(const fs::path& template_board, const char* job_switch,
                    const fs::path& record_file) {
     Outcomes outcomes;
+    outcomes.record_file = record_file;
     outcomes.before = tree_snapshot<std::string>(template_board);
     TempDir board;
     fs::copy(template_board, board.path,
@@ -155,11 +215,13 @@ Outcomes whole_run(const fs::path& template_board, const char* job_switch,
     auto started = std::chrono::steady_clock::now();
     pid_t pid = start_upload_check(board.path, job_switch);
     int status = 0;
-    // The write-back is seen by the first look after it, at the latest the look after the exit:
-    // a door that writes the record and ends between two looks has still written it.
+    // Each write-back is seen by the first look after it, at the latest the look after the
+    // exit: a door that writes the record and ends between two looks has still written it.
+    std::string seen = outcomes.before[record_file];
     auto watch = [&] {
-        if (outcomes.written_back.count() == 0 &&
-            read_text(board.path / record_file) != outcomes.before[record_file]) {
+        std::string now = read_text(board.path / record_file);
+        if (now != seen) {
+            seen = now;
             outcomes.written_back = std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::steady_clock::now() - started);
         }
@@ -173,9 +235,16 @@ Outcomes whole_run(const fs::path& template_board, const char* job_switch,
     outcomes.after = tree_snapshot<std::string>(board.path);
     std::string list = outcomes.before[uploads_list];
     outcomes.lists.push_back(list);
+    std::string record = outcomes.before[record_file];
+    outcomes.records.push_back(record);
+    const std::size_t record_at = caller_record_at(outcomes);
     for (const std::string& name : refused_names(outcomes.after["radupli.log"])) {
         list = without_lines_of(list, name);
         outcomes.lists.push_back(list);
+        const fs::path upload = uploads_list.parent_path() / name;
+        outcomes.refused.push_back(upload);
+        record = after_refusal(record, record_at, outcomes.before.at(upload).size());
+        outcomes.records.push_back(record);
     }
     return outcomes;
 }
@@ -194,7 +263,7 @@ void PrintTo(const KilledJob& job, std::ostream* out) {
 
 class CrashSafety : public ::testing::TestWithParam<KilledJob> {};
 
-TEST_P(CrashSafety, AKillAtAnyMomentOfRefusalsOrTheWriteBackLeavesEveryFileOldOrNewAndWhole) {
+TEST_P(CrashSafety, AKillAtAnyMomentLeavesEveryFileWholeAndEachUploadGoneCharged) {
     const KilledJob& job = GetParam();
     PathFor wrappers(archiver_wrappers());
     TempDir template_board;
@@ -204,10 +273,11 @@ TEST_P(CrashSafety, AKillAtAnyMomentOfRefusalsOrTheWriteBackLeavesEveryFileOldOr
     ASSERT_GT(outcomes.written_back.count(), 0) << "the whole run wrote the record back";
     ASSERT_GE(outcomes.lists.size(), 3u) << "the whole run refused uploads";
     ASSERT_EQ(outcomes.lists.back(), outcomes.after.at(uploads_list));
-    ASSERT_NE(outcomes.after.at(job.record_file), outcomes.before.at(job.record_file));
+    ASSERT_EQ(outcomes.records.back(), outcomes.after.at(job.record_file))
+        << "the whole run's record is the one after all its refusals";
 
     // Kill moments spread evenly over the scales of time from half a millisecond to three
-    // times the whole run's write-back, so that the runs side by side, slower or faster than
+    // times the whole run's last write-back, so that the runs side by side, slower or faster than
     // the whole run alone, are still killed before, during and after the refusals.
     const double earliest_us = 500.0;
     const double latest_us = 3.0 * static_cast<double>(outcomes.written_back.count());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/path_for.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_writer.h"
 
@@ -224,6 +226,56 @@ TEST(SeveralNodes, FourDoorsRefuseInOneAreaAndRequestTheSameFilesLosingNoLine) {
     // Each name requested by each node: the two nodes' lines are the same but for the caller.
     expect_each_once(read_text(board / "xferdwl.log"), request_lines, "");
     EXPECT_EQ(lines_of(read_text(board / "xferdwl.log")).size(), 4u);
+}
+
+// Two nodes check the uploads of the same last caller after the call, at once: the archiver
+// that tests each node's upload waits until both are at work, so both doors have read the
+// caller's record before either refuses. Each refusal is taken off the record as the other
+// door left it: the caller's files uploaded are down by 2, and both uploads' Kb are charged.
+TEST(SeveralNodes, TwoDoorsAfterOneCallersCallsEachTakeTheirRefusalOffTheRecord) {
+    TempDir board;
+    write_shared_board(board.path);
+    const fs::path barrier = board / "archivers-at-work";
+    const fs::path archivers = board / "archivers";
+    fs::create_directories(barrier);
+    fs::create_directories(archivers);
+    write_text(archivers / "pkunzip",
+               "#!/bin/sh\ntouch '" + barrier.string() + "/'$$\nn=0\nwhile [ $(ls '" +
+                   barrier.string() +
+                   "' | wc -l) -lt 2 ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+                   "exit 1\n");
+    fs::permissions(archivers / "pkunzip", fs::perms::owner_all);
+    PathFor path(archivers);
+    std::string list;
+    std::vector<fs::path> nodes;
+    for (int node : {1, 2}) {
+        const std::string name = "N" + std::to_string(node) + ".ZIP";
+        write_text(drive(board.path) / "UP" / name, std::string(3000, 'z'));  // 2 Kb
+        list += name + "  an archive whose description is long enough\r\n";
+        nodes.push_back(write_node(board.path, node, {name}));
+        write_bytes(nodes.back() / "LASTCALL.BBS", lastcall_bbs({{"John Caller", 2400}}));
+    }
+    write_text(drive(board.path) / "UP" / "files.bbs", list);
+
+    std::vector<std::unique_ptr<DoorRun>> runs;
+    for (const fs::path& node : nodes) {
+        runs.push_back(std::make_unique<DoorRun>());
+        start_door(*runs.back(), {.board = node, .args = {"A"}});
+    }
+    for (auto& run : runs) ASSERT_EQ(wait_exit(*run, 60s), 0) << printable(local_bytes(*run));
+
+    EXPECT_EQ(std::distance(fs::directory_iterator(barrier), fs::directory_iterator()), 2);
+    const Bytes users = read_file(drive(board.path) / "RA" / "USERS.BBS");
+    const std::size_t at = 158;  // John Caller's record, the second
+    EXPECT_EQ(word_at(users, at + 136), 4) << "files uploaded, 6 before";
+    EXPECT_EQ(word_at(users, at + 140), 896) << "Kb uploaded, 900 before";
+    EXPECT_EQ(word_at(users, at + 144), 124) << "Kb downloaded today, 120 before";
+    EXPECT_EQ(word_at(users, at + 138), 18) << "files downloaded, as they were";
+    EXPECT_EQ(read_text(drive(board.path) / "UP" / "files.bbs"), "");
+    expect_each_once(read_text(board / "radupli.log"),
+                     {"N1.ZIP\tJohn Caller                          bad CRC ",
+                      "N2.ZIP\tJohn Caller                          bad CRC "},
+                     " 2026");
 }
 
 // Another program holds the list's lock the whole time: the door waits a few seconds, tells
