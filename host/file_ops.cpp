@@ -101,3 +101,12 @@ bool duplicate_file(std::string_view from_dos, std::string_view to_dos) {
     ::close(source);
     return done;
 }
+
+// The write bits are what DOS's read-only attribute is on this host: a door run by root could
+// write the file anyway, which would make the attribute mean nothing.
+bool is_read_only_file(std::string_view dos_path) {
+    const std::string path = host_path(dos_path);
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return false;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}

@@ -12,6 +12,9 @@ bool rename_file(std::string_view from_dos,
 bool copy_file_bytes(
     int from_fd, int to_fd);  // the rest of one open file into another; true when all were written
 bool sync_file(std::FILE* file);  // true when everything written is flushed and on the disk
+// True when the path names a file that nobody may write (DOS's read-only attribute), whoever the
+// door runs as; false for a writable file and for none.
+bool is_read_only_file(std::string_view dos_path);
 
 // Gives a copy the source's dates, as DOS's copy keeps them, and makes it last on disk; true
 // when both are done.

@@ -23,12 +23,14 @@ constexpr std::size_t unwanted_piece_chars = 14;  // UNWANTED.FIL likewise
 constexpr std::size_t time_text_bytes = 26;       // Www Mmm dd hh:mm:ss yyyy, "\n", NUL
 
 // Checks every upload logged since the previous run; returns at the end of the log or after
-// the upload in hand when a termination signal came; ends the door itself without the log
-// and when skip_verification is 1. Waits for the archivers and the refusal pauses.
+// the upload in hand when a termination signal came; ends the door itself without the log or
+// a watermark it can write, and when skip_verification is 1. Waits for the archivers and the
+// refusal pauses.
 void scan_upload_log();
 
 // Reads the watermark from RA-UDUP.DAT (today at midnight on a first run), writes this run's
-// start in its place, ends the door when skip_verification is 1, else builds the search keys.
+// start in its place, ends the door when skip_verification is 1 or when the file cannot be
+// written (nothing is then verified), else builds the search keys.
 void update_watermark();
 
 void take_upload();  // splits upload_path into upload_dir, upload_name and upload_ext

@@ -55,14 +55,24 @@ void build_search_keys() {
 // Writes the new watermark under the work name and renames it over RA-UDUP.DAT, so that the
 // file holds the old time text or the new one at every moment: a door stopped halfway never
 // leaves an empty watermark, which would start the next check at midnight and pass over the
-// uploads between. False, with the old watermark kept, when it cannot.
+// uploads between. False, with the old watermark kept, when it cannot: a read-only watermark,
+// which DOS would not let a program write either, is not replaced.
 bool write_watermark(const std::string& now) {
+    if (is_read_only_file(watermark_name)) return false;
     std::optional<TextFile> work = open_text(watermark_work_name, "wt");
     bool written = work && write_text(*work, now) && sync_file(work->file.get());
     work.reset();
     if (written && rename_file(watermark_work_name, watermark_name)) return true;
     delete_file(watermark_work_name);
     return false;
+}
+
+// A watermark that stays where it was would have the next run check, and charge, the same
+// uploads again: nothing is checked, and the door ends as it does without its system log.
+[[noreturn]] void end_without_watermark() {
+    console_write("\x1b[0m\x1b[2J");
+    console_write("\nUnable to write RA-UDUP.DAT: no upload is verified\n\n");
+    throw FatalEnd{};
 }
 
 }  // namespace
@@ -76,7 +86,7 @@ void update_watermark() {
         // A first run starts at today's midnight.
         call.watermark = now.substr(0, 11) + "00:00:00" + now.substr(19);
     }
-    if (!write_watermark(now)) show_local_problem("Unable to write RA-UDUP.DAT");
+    if (!write_watermark(now)) end_without_watermark();
     if (call.skip_verification == 1) {
         console_write("\x1b[0m");
         throw FatalEnd{};

@@ -1,9 +1,10 @@
 // Each refusal's correction of the caller's counters goes back to the BBS as soon as it is made:
 // a door killed outright (SIGKILL) right after a refusal, while it checks the next upload,
 // leaves the correction in the caller's record (EXITINFO.BBS during a call, the last caller's
-// record of USERS.BBS after it).
+// record of USERS.BBS after it); and a RA-UDUP.DAT that cannot be written verifies nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
 #include "tests/support/path_for.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_writer.h"
 
@@ -121,5 +123,84 @@ TEST_P(KilledAfterARefusal, KeepsTheRefusalsCorrectionInTheCallersRecord) {
 INSTANTIATE_TEST_SUITE_P(UploadCheck, KilledAfterARefusal,
                          ::testing::Values(during_the_call, after_the_call),
                          [](const ::testing::TestParamInfo<Job>& each) { return each.param.name; });
+
+// What stands in the place of RA-UDUP.DAT, or about it, so that it cannot be written.
+enum class Unwritable { directory, read_only, full_disk };
+
+struct UnwritableCase {
+    std::string name;
+    Job job;
+    Unwritable how;
+};
+
+void PrintTo(const UnwritableCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class UnwritableWatermark : public ::testing::TestWithParam<UnwritableCase> {};
+
+// A watermark that cannot be moved would have the next run charge the same uploads again: the
+// door verifies nothing, says so on the local screen only and ends as without its system log,
+// with every upload, list, log and counter as it was.
+TEST_P(UnwritableWatermark, VerifiesNothingAndSaysSoLocally) {
+    const UnwritableCase& tested = GetParam();
+    SmallDisk disk(256 * 1024);
+    TempDir plain;
+    if (tested.how == Unwritable::full_disk) SKIP_UNLESS_MOUNTED(disk);
+    const fs::path dir = tested.how == Unwritable::full_disk ? disk.path() : plain.path;
+    UploadBoard board(dir);
+    const fs::path watermark = dir / "RA-UDUP.DAT";
+    switch (tested.how) {
+        case Unwritable::directory:
+            fs::remove(watermark);
+            fs::create_directory(watermark);
+            break;
+        case Unwritable::read_only:
+            fs::permissions(watermark,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case Unwritable::full_disk:
+            disk.fill();
+            ASSERT_EQ(disk.bytes_free(), 0u);
+            break;
+    }
+    const auto before = tree_snapshot(dir);
+
+    DoorRun run;
+    start_door(
+        run,
+        {.board = dir, .args = tested.job.args, .line = CallerLine::pty, .console_onlcr = false});
+    ASSERT_EQ(wait_exit(run), 0) << printable(local_bytes(run));
+
+    const std::string local = local_bytes(run);
+    const std::string message = "\nUnable to write RA-UDUP.DAT: no upload is verified\n\n";
+    EXPECT_TRUE(local.ends_with(message + std::string(console_end_bytes))) << printable(local);
+    EXPECT_EQ(remote_bytes(run).find("RA-UDUP.DAT"), std::string::npos);
+    EXPECT_EQ(local.find(" FILEWARDEN vers. 3.0F - "), std::string::npos) << "the exit path ran";
+    EXPECT_EQ(local.find(">  BAD.EXE"), std::string::npos) << "an upload was shown";
+    // Every file as it was; of new files only an empty newupl.log, opened before the watermark.
+    auto after = tree_snapshot(dir);
+    for (const auto& [place, bytes] : before) {
+        ASSERT_TRUE(after.contains(place)) << place;
+        EXPECT_EQ(after[place], bytes) << place;
+    }
+    for (const auto& [place, bytes] : after) {
+        if (before.contains(place)) continue;
+        EXPECT_EQ(place, "newupl.log");
+        EXPECT_TRUE(bytes.empty()) << place;
+    }
+    EXPECT_EQ(tested.how == Unwritable::directory, fs::is_directory(watermark));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadCheck, UnwritableWatermark,
+    ::testing::Values(
+        UnwritableCase{"ADirectoryDuringTheCall", during_the_call, Unwritable::directory},
+        UnwritableCase{"ReadOnlyDuringTheCall", during_the_call, Unwritable::read_only},
+        UnwritableCase{"FullDiskDuringTheCall", during_the_call, Unwritable::full_disk},
+        UnwritableCase{"ADirectoryAfterTheCall", after_the_call, Unwritable::directory},
+        UnwritableCase{"ReadOnlyAfterTheCall", after_the_call, Unwritable::read_only},
+        UnwritableCase{"FullDiskAfterTheCall", after_the_call, Unwritable::full_disk}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& each) { return each.param.name; });
 
 }  // namespace

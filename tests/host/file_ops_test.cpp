@@ -76,4 +76,23 @@ TEST(DuplicateFile, ReplacesTheNameAndLeavesItsNeighboursAlone) {
     EXPECT_EQ(tree_snapshot<std::string>(scene.dir.path), expected);
 }
 
+// A file without any write permission is read-only whoever the door runs as, root included; a
+// file someone may write, a directory and a missing name are not.
+TEST(ReadOnlyFile, IsAFileWithoutWritePermission) {
+    TempDir dir;
+    ChangeDir in_dir{dir.path};
+    write_file(dir / "LOCKED.DAT", "x");
+    write_file(dir / "OWNER.DAT", "x");
+    std::filesystem::create_directory(dir / "SUBDIR");
+    namespace fs = std::filesystem;
+    fs::permissions(dir / "LOCKED.DAT", fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(dir / "OWNER.DAT", fs::perms::owner_read | fs::perms::owner_write);
+    const std::map<std::string, bool> cases = {
+        {"LOCKED.DAT", true}, {"locked.dat", true},   {"OWNER.DAT", false},
+        {"SUBDIR", false},    {"MISSING.DAT", false},
+    };
+    for (const auto& [name, read_only] : cases)
+        EXPECT_EQ(is_read_only_file(name), read_only) << name;
+}
+
 }  // namespace
