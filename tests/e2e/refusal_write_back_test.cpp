@@ -4,7 +4,6 @@
 // record of USERS.BBS after it); and a RA-UDUP.DAT that cannot be written verifies nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
