@@ -96,8 +96,8 @@ struct Outcomes {
     Snapshot after;
     fs::path record_file;              // EXITINFO.BBS or USERS.BBS
     std::vector<std::string> lists;    // the upload area's list before and after each refusal
-    std::vector<std::string> records;  // the record file likewise
-    std::vector<fs::path> refused;     // the refused uploads, in the order of the refusals
+    std::vector<std::string> records;  // the record file before and after each upload that goes
+    std::vector<fs::path> refused;     // the refused uploads that go, in the order of the refusals
     std::chrono::microseconds written_back{0};  // when the whole run last wrote the record
 };
 
@@ -241,7 +241,9 @@ Outcomes whole_run(const fs::path& template_board, const char* job_switch,
     for (const std::string& name : refused_names(outcomes.after["radupli.log"])) {
         list = without_lines_of(list, name);
         outcomes.lists.push_back(list);
+        // Only an upload that leaves the board is taken off the caller's counters.
         const fs::path upload = uploads_list.parent_path() / name;
+        if (outcomes.after.contains(upload)) continue;
         outcomes.refused.push_back(upload);
         record = after_refusal(record, record_at, outcomes.before.at(upload).size());
         outcomes.records.push_back(record);
@@ -272,6 +274,7 @@ TEST_P(CrashSafety, AKillAtAnyMomentLeavesEveryFileWholeAndEachUploadGoneCharged
     const Outcomes outcomes = whole_run(template_board.path, job.job_switch, job.record_file);
     ASSERT_GT(outcomes.written_back.count(), 0) << "the whole run wrote the record back";
     ASSERT_GE(outcomes.lists.size(), 3u) << "the whole run refused uploads";
+    ASSERT_GE(outcomes.refused.size(), 2u) << "the whole run took refused uploads off the board";
     ASSERT_EQ(outcomes.lists.back(), outcomes.after.at(uploads_list));
     ASSERT_EQ(outcomes.records.back(), outcomes.after.at(job.record_file))
         << "the whole run's record is the one after all its refusals";
