@@ -310,6 +310,40 @@ TEST(SeveralNodes, AListLockedByAnotherProgramStaysAsItWas) {
     EXPECT_TRUE(fs::exists(drive(board.path) / "UP" / "N1F00.EXE")) << "kept with its line";
 }
 
+// Another program holds the lock of the last caller's record the whole time: the refusal's
+// correction waits a few seconds, the operator is told, and no byte of the user file changes.
+TEST(SeveralNodes, ACallersRecordLockedByAnotherProgramStaysAsItWas) {
+    TempDir board;
+    write_shared_board(board.path);
+    write_text(drive(board.path) / "UP" / "files.bbs", "N1F00.EXE  A program nobody wants\r\n");
+    write_text(drive(board.path) / "UP" / "N1F00.EXE", "MZ");
+    fs::path node = write_node(board.path, 1, {"N1F00.EXE"});
+    write_bytes(node / "LASTCALL.BBS", lastcall_bbs({{"John Caller", 2400}}));
+    const fs::path users = drive(board.path) / "RA" / "USERS.BBS";
+    const Bytes before = read_file(users);
+
+    int held = open(users.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    record.l_start = 158;  // John Caller's record, the second
+    record.l_len = 158;
+    ASSERT_EQ(fcntl(held, F_SETLK, &record), 0);
+
+    DoorRun run;
+    start_door(run, {.board = node, .args = {"A"}});
+    ASSERT_EQ(wait_exit(run, 40s), 0) << printable(local_bytes(run));
+    close(held);
+
+    EXPECT_NE(local_bytes(run).find(
+                  "Unable to lock the caller's record in USERS.BBS: it stays as it was"),
+              std::string::npos)
+        << printable(local_bytes(run));
+    EXPECT_EQ(read_file(users), before);
+    EXPECT_TRUE(read_text(board / "radupli.log").starts_with("N1F00.EXE\tJohn Caller "));
+}
+
 // The BBS started a second door in a node directory where one is still running: it says so
 // and ends at once; the first door's F3 is what the BBS finds in EXITINFO.BBS afterwards.
 TEST(SeveralNodes, ASecondDoorInARunningNodesDirectoryEndsTouchingNothing) {
