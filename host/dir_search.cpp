@@ -143,16 +143,31 @@ bool dos_name_matches(std::string_view pattern, std::string_view name) {
     return fcb_matches(fcb_name(pattern), fcb_name(name));
 }
 
+namespace {
+
 // A directory entry whose name DOS could hold, with its upper-cased name for the order.
 struct Candidate {
     std::string upper;
     std::string name;
 };
 
-// Collects every ordinary file that matches the pattern, sorted, and gives the first. Of
-// names that differ only in case (which DOS could not hold together) only the first in byte
-// order counts, the one a path lookup of that name takes, so the file counted, shown and
-// copied is the same; when it is not an ordinary file, none of them is found.
+// Of names that differ only in case (which DOS could not hold together) one counts, the one a
+// path lookup of the name takes: the entry of exactly the name searched for, else the first in
+// byte order. The index of that one among those of its name, which begin at first.
+std::size_t twin_taken(const std::vector<Candidate>& candidates, std::size_t first,
+                       std::string_view wanted_name) {
+    for (std::size_t i = first; i < candidates.size(); ++i) {
+        if (candidates[i].upper != candidates[first].upper) break;
+        if (candidates[i].name == wanted_name) return i;
+    }
+    return first;
+}
+
+}  // namespace
+
+// Collects every ordinary file that matches the pattern, sorted, and gives the first. Of case
+// twins only the one the path lookup takes is found, so the file tested, counted, shown, copied
+// and deleted is the same; when it is not an ordinary file, none of them is found.
 bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& found) {
     search = DirSearch{};
     DosPathParts parts = split_dos_path(dos_pattern);
@@ -172,10 +187,13 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
     });
+    // A pattern with wildcards names no spelling of its own: the first in byte order counts.
+    bool by_name = name_pattern.find_first_of("*?") == std::string::npos;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (i > 0 && candidates[i].upper == candidates[i - 1].upper) continue;
+        std::size_t taken = by_name ? twin_taken(candidates, i, name_pattern) : i;
         FoundFile file;
-        file.name = std::move(candidates[i].name);
+        file.name = candidates[taken].name;
         if (regular_file_size(directory + file.name, file.size)) {
             search.matches.push_back(std::move(file));
         }

@@ -214,16 +214,33 @@ struct TwinsCase {
 };
 
 // Names that differ only in case are one name to DOS: the search gives the one that the
-// path lookup of that name takes, the first in byte order, or none when that one is not an
-// ordinary file.
-TEST(FindFirst, FindsOnlyTheFirstInByteOrderOfNamesThatDifferOnlyInCase) {
+// path lookup of that name takes (for a name typed without wildcards the entry of exactly
+// that spelling, else the first in byte order), or none when that one is not an ordinary file.
+TEST(FindFirst, FindsOnlyTheTwinThatTheLookUpOfTheNameTakes) {
     const TwinsCase cases[] = {
         {"three twins",
          {{"game.zip", "1"}, {"GAME.ZIP", "22"}, {"Game.Zip", "333"}, {"other.zip", "4444"}},
          "*.ZIP",
          {{"GAME.ZIP", 2}, {"other.zip", 4}}},
-        {"typed name", {{"game.zip", "1"}, {"GAME.ZIP", "22"}}, "game.zip", {{"GAME.ZIP", 2}}},
+        {"typed spelling", {{"game.zip", "1"}, {"GAME.ZIP", "22"}}, "game.zip", {{"game.zip", 1}}},
+        {"typed other spelling",
+         {{"game.zip", "1"}, {"GAME.ZIP", "22"}},
+         "GAME.ZIP",
+         {{"GAME.ZIP", 2}}},
+        {"typed third spelling",
+         {{"game.zip", "1"}, {"GAME.ZIP", "22"}},
+         "Game.Zip",
+         {{"GAME.ZIP", 2}}},
+        {"typed with a wildcard",
+         {{"game.zip", "1"}, {"GAME.ZIP", "22"}},
+         "game.z?p",
+         {{"GAME.ZIP", 2}}},
         {"first is a directory", {{"GAME.ZIP", "/"}, {"game.zip", "1"}}, "*.*", {}},
+        {"typed spelling beside a directory",
+         {{"GAME.ZIP", "/"}, {"game.zip", "1"}},
+         "game.zip",
+         {{"game.zip", 1}}},
+        {"typed directory", {{"GAME.ZIP", "/"}, {"game.zip", "1"}}, "GAME.ZIP", {}},
         {"second is a directory",
          {{"GAME.ZIP", "22"}, {"game.zip", "/"}},
          "*.*",
@@ -241,11 +258,11 @@ TEST(FindFirst, FindsOnlyTheFirstInByteOrderOfNamesThatDifferOnlyInCase) {
         ChangeDir here(dir.path);
         Found found = search_all(c.pattern);
         EXPECT_EQ(found, c.found) << c.name;
-        // What is found is what the path lookup of the name opens.
-        for (const auto& [name, size] : found) {
-            EXPECT_EQ(fs::file_size(host_path(dos_upper(name))), static_cast<std::uintmax_t>(size))
-                << c.name;
-        }
+        // What a typed name finds is what the path lookup of that name opens.
+        std::string_view pattern = c.pattern;
+        if (pattern.find_first_of("*?") != std::string_view::npos || found.empty()) continue;
+        EXPECT_EQ(fs::file_size(host_path(pattern)), static_cast<std::uintmax_t>(found[0].second))
+            << c.name;
     }
 }
 
