@@ -189,3 +189,29 @@ bool same_dos_path(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+// A path of a drive begins at the drive's root, as under its link ("C:FILES" is "C:\FILES"),
+// and ".." never climbs above it.
+std::string without_dot_components(std::string_view dos_path) {
+    std::string path = host_spelling(dos_path);
+    std::string_view rest = path;
+    std::string result;
+    bool rooted = !rest.empty() && rest.front() == '/';
+    if (names_drive(path)) {
+        result = path.substr(0, 2);
+        rest.remove_prefix(2);
+        rooted = true;
+    }
+    if (rooted) result += '\\';
+    std::vector<std::string_view> components = resolve_dots(rest, rooted);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) result += '\\';
+        result += components[i];
+    }
+    if (!components.empty() && rest.back() == '/') result += '\\';
+    return result;
+}
+
+bool same_dos_directory(std::string_view a, std::string_view b) {
+    return same_dos_path(without_dot_components(a), without_dot_components(b));
+}

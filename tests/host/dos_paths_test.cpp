@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "tests/support/temp_dir.h"
 
@@ -253,5 +254,37 @@ TEST(SameDosPath, ComparesWithoutRegardToCaseOrKindOfSeparator) {
     };
     for (const SameCase& c : cases) {
         EXPECT_EQ(same_dos_path(c.a, c.b), c.same) << c.a << " / " << c.b;
+    }
+}
+
+TEST(WithoutDotComponents, ResolvesDotsAsTheLookUpDoesWithoutLookingAnythingUp) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\FILES\\UPLOADS\\", "C:\\FILES\\UPLOADS\\"},
+        {"C:\\FILES\\.\\UPLOADS\\", "C:\\FILES\\UPLOADS\\"},
+        {"C:\\FILES\\OLD\\..\\UPLOADS\\", "C:\\FILES\\UPLOADS\\"},
+        {"C:\\FILES\\..\\..\\ETC\\", "C:\\ETC\\"},  // never above the drive's root
+        {"C:\\FILES\\..\\", "C:\\"},
+        {"C:FILES\\", "C:\\FILES\\"},  // a drive's path begins at its root
+        {"c:/files/./up/", "c:\\files\\up\\"},
+        {"/srv/../../bbs/", "\\bbs\\"},
+        {"UP\\..\\..\\FILES\\", "..\\FILES\\"},  // a relative path climbs out of where it is
+        {".\\", ""},
+        {"", ""},
+    };
+    for (auto [path, resolved] : cases) {
+        EXPECT_EQ(without_dot_components(path), resolved) << path;
+    }
+}
+
+TEST(SameDosDirectory, IsTheSamePathOnceDotsAreResolved) {
+    const SameCase cases[] = {
+        {"C:\\UPLOAD\\..\\UPLOAD\\", "c:\\upload\\", true},
+        {"C:\\UPLOAD\\.\\", "C:/UPLOAD/", true},
+        {"C:\\UPLOAD\\SUB\\..\\", "C:\\UPLOAD\\SUB\\", false},
+        {"C:\\UPLOAD", "C:\\UPLOAD\\", false},
+        {".\\", "", true},
+    };
+    for (const SameCase& c : cases) {
+        EXPECT_EQ(same_dos_directory(c.a, c.b), c.same) << c.a << " / " << c.b;
     }
 }
