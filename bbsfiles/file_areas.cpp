@@ -1,6 +1,7 @@
 #include "bbsfiles/file_areas.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bbsfiles/pstring.h"
@@ -26,23 +27,28 @@ void complete_directory(std::string& dir) {
     if (!ends_with_separator(dir)) dir += '\\';
 }
 
-}  // namespace
-
-// FILES.RA is read as it stands on disk; an unchanged file is served from the copy kept of
-// its 200 records. A walk over the areas looks at the disk at its first record, so it sees
-// the file as it was when the walk began.
-int read_file_area(std::int16_t n) {
+// Record n's two strings into the area in hand exactly as stored; the area's level, or nothing
+// for a record at or past the end of the file, which is not in use. FILES.RA is read as it
+// stands on disk; an unchanged file is served from the copy kept of its 200 records. A walk
+// over the areas looks at the disk at its first record, so it sees the file as it was when the
+// walk began.
+std::optional<std::uint16_t> load_area(std::int16_t n) {
     std::shared_ptr<const SnapshotBytes> bytes = file_snapshot(file_areas_name, kept_bytes, n == 0);
     if (!bytes) end_on_unreadable_file(file_areas_name);
     std::size_t record = static_cast<std::size_t>(n) * file_area_record_bytes;
     call.area_dir.clear();
     call.list_path.clear();
-    // A record at or past the end of the file is not in use.
-    if (n < 0 || n >= file_area_count || record + file_area_record_bytes > bytes->size()) return 0;
+    if (n < 0 || n >= file_area_count || record + file_area_record_bytes > bytes->size()) {
+        return std::nullopt;
+    }
     call.area_dir = std::string(pstring_in(*bytes, record + area_dir_at));
     call.list_path = std::string(pstring_in(*bytes, record + list_dir_at));
-    std::uint16_t level = read_u16le(*bytes, record + security_at);
-    if (level > call.security || call.area_dir.empty()) return 0;
+    return read_u16le(*bytes, record + security_at);
+}
+
+// The area in hand with its directory and the full name of its list, as a caller who may
+// reach it gets them.
+void complete_area() {
     complete_directory(call.area_dir);
     if (call.list_path.empty()) {
         call.list_path = call.area_dir;
@@ -50,15 +56,27 @@ int read_file_area(std::int16_t n) {
         complete_directory(call.list_path);
     }
     call.list_path += list_name;
+}
+
+}  // namespace
+
+// The caller reaches an area that has a directory and a level up to the caller's own; any
+// other keeps both strings as stored.
+int read_file_area(std::int16_t n) {
+    std::optional<std::uint16_t> level = load_area(n);
+    if (!level || *level > call.security || call.area_dir.empty()) return 0;
+    complete_area();
     return 1;
 }
 
-// The first record of that directory wins; an area out of the caller's reach is found only
-// when it is stored with its final separator, as the walk leaves it uncompleted.
+// An upload lies in its directory's area whatever the area's level: a board whose uploads area
+// no caller may reach still takes a refused file off it. The record's directory is completed
+// as for a reachable area before it is compared.
 int find_area_by_dir(std::string_view dir) {
     for (std::int16_t n = 0; n < file_area_count; ++n) {
-        int reachable = read_file_area(n);
-        if (same_dos_path(call.area_dir, dir)) return reachable;
+        if (!load_area(n) || call.area_dir.empty()) continue;
+        complete_area();
+        if (same_dos_directory(call.area_dir, dir)) return 1;
     }
     return 0;
 }

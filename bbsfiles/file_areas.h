@@ -15,8 +15,9 @@ constexpr std::size_t list_piece_chars = 88;  // files.bbs is read in pieces of 
 // stored); ends the door when FILES.RA cannot be read.
 int read_file_area(std::int16_t n);
 
-// Walks the areas to the first whose area_dir equals dir without regard to case; that area
-// stays in hand (else record 199). 1 when it was found and the caller may reach it, else 0.
+// Walks the areas to the first whose directory, with its final separator, equals dir ("." and
+// ".." resolved, without regard to case) whatever its level; 1 and that area in hand with its
+// list completed as for a reachable area, else 0.
 int find_area_by_dir(std::string_view dir);
 
 std::int32_t file_kb(std::int32_t size_bytes);  // the Kb a file counts: size / 1024, at least 1

@@ -65,7 +65,7 @@ RefusalCode test_archive() {
 // Every reachable area of the upload's own directory is skipped, not only the first one.
 RefusalCode find_duplicate() {
     for (std::int16_t n = 0; n < file_area_count; ++n) {
-        if (read_file_area(n) != 1 || same_dos_path(call.area_dir, call.upload_dir)) continue;
+        if (read_file_area(n) != 1 || same_dos_directory(call.area_dir, call.upload_dir)) continue;
         DirSearch search;
         if (find_first_file(call.area_dir + call.upload_name + ".*", search) == 1) return duplicate;
     }
@@ -75,9 +75,8 @@ RefusalCode find_duplicate() {
 // Counts everything after the base name on each line that begins with it; the area
 // directory's own files.bbs is read, whatever its list directory is.
 RefusalCode check_description() {
-    find_area_by_dir(call.upload_dir);
     // No area of the upload's directory: there is no list to hold its description.
-    if (!same_dos_path(call.area_dir, call.upload_dir)) return passed;
+    if (find_area_by_dir(call.upload_dir) != 1) return passed;
     std::optional<TextFile> list = open_text(call.area_dir + "files.bbs", "rt");
     if (!list) return passed;
     RefusalCode result = passed;

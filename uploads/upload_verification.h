@@ -41,8 +41,9 @@ RefusalCode find_duplicate();  // duplicate or passed: the base name in the othe
 RefusalCode
 check_description();  // short_description or passed: the upload's lines in its area's files.bbs
 
-// Tells both screens, takes the upload off the caller's counters, logs it in radupli.log,
-// takes its lines out of the area's list and deletes it; pauses 10 s when a caller is on line.
+// Tells both screens, logs the upload in radupli.log, takes its lines out of its area's list and
+// deletes it, and only then takes it off the caller's counters (also for an upload in no area,
+// which is left on disk); pauses 10 s when a caller is on line.
 void refuse_upload(RefusalCode code);
 
 // The caller's record held while one refusal corrects its counters.
@@ -58,11 +59,6 @@ CounterCorrection begin_counter_correction();
 // Writes the corrected counters back at once, into the locked record after a call, else into
 // EXITINFO.BBS, and lets the lock go; tells the operator when they cannot be written.
 void finish_counter_correction(CounterCorrection& correction);
-
-// Takes the lines of the named file out of a files.bbs, keeping the list as it was under
-// files.bAK, under the list's lock (waits up to 5 s for another node's door); false, with the
-// list untouched and a line on the local screen, when it cannot.
-bool rewrite_file_list(const std::string& list_path, std::string_view file_name);
 
 // The screen texts and log lines, composed without sending them.
 std::string time_text(std::int32_t seconds);   // the 26-byte time text of a moment

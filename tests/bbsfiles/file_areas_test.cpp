@@ -87,23 +87,46 @@ TEST_F(FileAreasFixture, ReadsNoRecordBeyondTheTwoHundredth) {
     EXPECT_EQ(call.area_dir, "");  // record 199 stays in hand
 }
 
-TEST_F(FileAreasFixture, FindsTheFirstAreaOfADirectoryWhateverItsCase) {
+// The first record of the directory wins whatever its level, the directory compared without
+// regard to case once its final separator is added and "." and ".." are resolved on both sides;
+// the area comes completed as for a caller who may reach it.
+TEST_F(FileAreasFixture, FindsTheFirstAreaOfADirectoryWhateverItsLevelOrSpelling) {
     write_areas({{"C:\\FILES", "", 0},
+                 {"", "C:\\NOWHERE", 0},
                  {"c:\\upload", "C:\\LISTS", 10},
                  {"C:\\UPLOAD", "", 10},
-                 {"C:\\PRIVATE\\", "", 90},
-                 {"C:\\SECRET", "", 90}});
-    call.security = 10;
-    EXPECT_EQ(find_area_by_dir("C:\\UPLOAD\\"), 1);
-    EXPECT_EQ(call.area_dir, "c:\\upload\\");
-    EXPECT_EQ(call.list_path, "C:\\LISTS\\files.bbs");
-
-    // An area out of reach keeps its stored directory, so only a final separator lets it match.
-    EXPECT_EQ(find_area_by_dir("c:\\private\\"), 0);
-    EXPECT_EQ(call.area_dir, "C:\\PRIVATE\\");
-    EXPECT_EQ(call.list_path, "");
-    EXPECT_EQ(find_area_by_dir("C:\\SECRET\\"), 0);
-    EXPECT_EQ(call.area_dir, "");  // no match: the last record read, 199, is in hand
+                 {"C:\\PRIVATE", "D:\\LISTS", 90},
+                 {"C:\\SECRET\\.\\OLD\\..", "", 100},
+                 {"/srv/files", "", 100}});
+    struct Case {
+        const char* dir;
+        std::uint16_t caller_level;
+        int found;
+        const char* area_dir;
+        const char* list_path;
+    };
+    const Case cases[] = {
+        {"C:\\UPLOAD\\", 10, 1, "c:\\upload\\", "C:\\LISTS\\files.bbs"},
+        {"C:\\UPLOAD\\", 0, 1, "c:\\upload\\", "C:\\LISTS\\files.bbs"},  // after F3
+        {"c:\\private\\", 50, 1, "C:\\PRIVATE\\", "D:\\LISTS\\files.bbs"},
+        {"C:\\FILES\\..\\PRIVATE\\", 50, 1, "C:\\PRIVATE\\", "D:\\LISTS\\files.bbs"},
+        {"C:\\PRIVATE\\.\\", 50, 1, "C:\\PRIVATE\\", "D:\\LISTS\\files.bbs"},
+        {"C:\\SECRET\\", 50, 1, "C:\\SECRET\\.\\OLD\\..\\", "C:\\SECRET\\.\\OLD\\..\\files.bbs"},
+        {"/srv/files/", 0, 1, "/srv/files\\", "/srv/files\\files.bbs"},
+        {"C:\\FILES\\", 0, 1, "C:\\FILES\\", "C:\\FILES\\files.bbs"},
+        {"C:\\OTHER\\", 100, 0, nullptr, nullptr},
+        {"C:\\", 100, 0, nullptr, nullptr},
+        {"", 100, 0, nullptr, nullptr},  // the record without a directory is not in use
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.dir);
+        call.security = each.caller_level;
+        EXPECT_EQ(find_area_by_dir(each.dir), each.found);
+        if (each.found == 1) {
+            EXPECT_EQ(call.area_dir, each.area_dir);
+            EXPECT_EQ(call.list_path, each.list_path);
+        }
+    }
 }
 
 TEST_F(FileAreasFixture, AMissingFileOfAreasEndsTheDoorWithItsMessage) {

@@ -13,6 +13,7 @@
 #include "door/call_state.h"
 #include "host/dos_text.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "uploads/list_rewrite.h"
 #include "uploads/upload_verification.h"
 
 namespace fs = std::filesystem;
@@ -26,12 +27,11 @@ struct ListPiece {
 };
 
 // Whether a piece is a line of the upload: the piece opens with the upload's name, letters
-// compared in upper case; a name without an extension must stand there as a whole word (the
-// piece ends with it, or a blank, a tab or the line end follows), so "FOO" does not take the
-// line of FOOBAR.ZIP, while a name with an extension is taken on its own.
+// compared in upper case, standing there as a whole word (the piece ends with it, or a blank, a
+// tab or the line end follows), so neither "FOO" takes the line of FOOBAR.ZIP nor "FOO.Z" that
+// of FOO.ZIP.
 bool upload_line(const std::string& piece, const std::string& name) {
     if (dos_upper(piece.substr(0, name.size())) != dos_upper(name)) return false;
-    if (name.find('.') != std::string::npos) return true;
     std::string after = piece.substr(name.size(), 1);
     return after.empty() || after == " " || after == "\t" || after == "\n";
 }
@@ -105,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RefusalCode code = check_description();
     fuzz_check(code == passed || code == short_description, "short or passed");
 
-    fuzz_check(rewrite_file_list("files.bbs", name), "the list is rewritten");
+    ListRewrite rewrite;
+    fuzz_check(prepare_list_rewrite("files.bbs", {name, ""}, rewrite) && put_list_in_place(rewrite),
+               "the list is rewritten");
     std::string text = as_read(list);
     std::vector<ListPiece> pieces = pieces_of(text, name);
     std::string rewritten = read_scratch_file(scratch / "files.bbs");

@@ -4,6 +4,7 @@
 
 #include "tests/support/fake_clock.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/undeletable.h"
 #include "tests/uploads/upload_board.h"
 
 namespace fs = std::filesystem;
@@ -137,45 +138,134 @@ TEST_F(Refusal, RewritesTheListOfTheAreasListDirectory) {
     EXPECT_FALSE(fs::exists(on_drive("C:\\FILES\\FOO.ZIP")));
 }
 
-TEST_F(Refusal, AnUploadOutsideEveryReachableAreaIsLoggedButNeitherListNorFileTouched) {
-    areas({{"C:\\UPLOADS", "", 10}, {"C:\\PRIVATE\\", "", 90}});
-    for (const char* dir : {"C:\\ELSEWHERE\\", "C:\\PRIVATE\\"}) {
-        SCOPED_TRACE(dir);
-        fs::remove(board / "radupli.log");
-        put(std::string(dir) + "FOO.ZIP", std::string(4096, 'z'));
-        put(std::string(dir) + "files.bbs", "FOO.ZIP  Nice\r\n");
-        hand(std::string(dir) + "FOO.ZIP");
+// The upload's area is the first of its directory whatever its level, also one stored without
+// its final separator or reached by a path through "." and "..": its list loses the line.
+TEST_F(Refusal, AnUploadInAnAreaAboveTheCallersLevelLeavesItsListAndTheDisk) {
+    areas({{"C:\\UPLOADS", "", 10}, {"c:\\private", "C:\\LISTS", 90}, {"C:\\PRIVATE\\", "", 90}});
+    struct Case {
+        const char* upload;
+        std::uint16_t security;
+        const char* list;  // the list that loses the line
+    };
+    const Case cases[] = {
+        {"C:\\PRIVATE\\FOO.ZIP", 50, "C:\\LISTS\\files.bbs"},
+        {"C:\\PRIVATE\\.\\FOO.ZIP", 0, "C:\\LISTS\\files.bbs"},
+        {"C:\\OTHER\\..\\PRIVATE\\FOO.ZIP", 50, "C:\\LISTS\\files.bbs"},
+        {"C:\\UPLOADS\\FOO.ZIP", 0, "C:\\UPLOADS\\files.bbs"},  // after F3 no area is in reach
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.upload);
+        put(each.upload, std::string(4096, 'z'));
+        put(each.list, "FOO.ZIP  Nice\r\nBAR.ZIP  Stays\r\n");
+        hand(each.upload);
+        call.security = each.security;
         call.upload_kb = 10;
         call.uploads = 2;
-        refuse(duplicate);
-        EXPECT_TRUE(fs::exists(on_drive(std::string(dir) + "FOO.ZIP")));
-        EXPECT_EQ(read_text(on_drive(std::string(dir) + "files.bbs")), "FOO.ZIP  Nice\r\n");
-        EXPECT_FALSE(fs::exists(on_drive(std::string(dir) + "files.bAK")));
+        std::string screen = refuse(duplicate);
+        EXPECT_FALSE(fs::exists(on_drive(each.upload)));
+        EXPECT_EQ(read_text(on_drive(each.list)), "BAR.ZIP  Stays\r\n");
         EXPECT_EQ(call.upload_kb, 6);
         EXPECT_EQ(call.uploads, 1);
-        EXPECT_EQ(read_text(board / "radupli.log").substr(0, 8), "FOO.ZIP\t");
+        EXPECT_EQ(screen.find("left on disk"), std::string::npos) << screen;
     }
 }
 
-TEST_F(Refusal, AListThatCannotBeRewrittenStaysWholeAndTheOperatorIsTold) {
+TEST_F(Refusal, AnUploadInNoAreaIsLeftOnDiskWhileTheCallerLosesItsCredit) {
+    put("C:\\ELSEWHERE\\FOO.ZIP", std::string(4096, 'z'));
+    put("C:\\ELSEWHERE\\files.bbs", "FOO.ZIP  Nice\r\n");
+    hand("C:\\ELSEWHERE\\FOO.ZIP");
+    call.upload_kb = 10;
+    call.uploads = 2;
+    std::string screen = refuse(duplicate);
+    EXPECT_TRUE(fs::exists(on_drive("C:\\ELSEWHERE\\FOO.ZIP")));
+    EXPECT_EQ(read_text(on_drive("C:\\ELSEWHERE\\files.bbs")), "FOO.ZIP  Nice\r\n");
+    EXPECT_FALSE(fs::exists(on_drive("C:\\ELSEWHERE\\files.bAK")));
+    EXPECT_EQ(call.upload_kb, 6);
+    EXPECT_EQ(call.uploads, 1);
+    EXPECT_EQ(read_text(board / "radupli.log").substr(0, 8), "FOO.ZIP\t");
+    EXPECT_NE(screen.find("C:\\ELSEWHERE\\FOO.ZIP lies in no file area: left on disk"),
+              std::string::npos)
+        << screen;
+}
+
+// The list or the file stays: the upload keeps its line and the caller keeps the credit, the
+// panel is not touched, and the refusal is still logged.
+TEST_F(Refusal, AnUploadThatCannotLeaveTheBoardKeepsItsLineAndItsCounters) {
     const std::string list = "FOO.ZIP  Nice\r\nBAR.ZIP  Stays\r\n";
-    put("C:\\UPLOADS\\files.bbs", std::string_view(list));
+    put("C:\\FILES\\FOO.ZIP", std::string(4096, 'z'));
+    put("C:\\LISTS\\files.bbs", std::string_view(list));
+    hand("C:\\FILES\\FOO.ZIP");
+    call.upload_kb = 10;
+    call.uploads = 2;
+    call.today_kb = 5;
+    auto expect_kept = [&](const std::string& screen, const std::string& problem) {
+        EXPECT_NE(
+            screen.find(problem + ": the list stays as it was, FOO.ZIP stays and still counts"),
+            std::string::npos)
+            << screen;
+        EXPECT_TRUE(fs::exists(on_drive("C:\\FILES\\FOO.ZIP")));
+        EXPECT_EQ(screen.find("<p>"), std::string::npos) << "the panel's figures stay";
+        EXPECT_EQ(call.upload_kb, 10);
+        EXPECT_EQ(call.uploads, 2);
+        EXPECT_EQ(call.today_kb, 5);
+        EXPECT_EQ(read_text(board / "radupli.log").substr(0, 8), "FOO.ZIP\t");
+        fs::remove(board / "radupli.log");
+    };
+    {
+        Undeletable kept(on_drive("C:\\FILES\\FOO.ZIP"));
+        SKIP_UNLESS_UNDELETABLE(kept);
+        expect_kept(refuse(short_description), "Unable to delete C:\\FILES\\FOO.ZIP");
+    }
+    EXPECT_EQ(read_text(on_drive("C:\\LISTS\\files.bbs")), list);
+    EXPECT_FALSE(fs::exists(on_drive("C:\\LISTS\\files.bKK")));
+
     // The work name is taken by a directory: the new list cannot be written.
-    fs::create_directories(on_drive("C:\\UPLOADS\\files.bKK"));
-    put("C:\\UPLOADS\\FOO.ZIP", "z");
-    hand("C:\\UPLOADS\\FOO.ZIP");
-    std::string screen = refuse(short_description);
-    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")), list);
-    EXPECT_NE(screen.find("Unable to rewrite C:\\UPLOADS\\files.bbs"), std::string::npos);
-    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\files.bAK")));
+    fs::create_directories(on_drive("C:\\LISTS\\files.bKK"));
+    expect_kept(refuse(short_description), "Unable to rewrite C:\\LISTS\\files.bbs");
+    EXPECT_EQ(read_text(on_drive("C:\\LISTS\\files.bbs")), list);
 
     // No list at all: nothing is made up in its place.
-    fs::remove(on_drive("C:\\UPLOADS\\files.bbs"));
-    fs::remove(on_drive("C:\\UPLOADS\\files.bKK"));
-    put("C:\\UPLOADS\\FOO.ZIP", "z");
-    screen = refuse(short_description);
-    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\files.bbs")));
-    EXPECT_NE(screen.find("Unable to read C:\\UPLOADS\\files.bbs"), std::string::npos);
+    fs::remove(on_drive("C:\\LISTS\\files.bbs"));
+    fs::remove(on_drive("C:\\LISTS\\files.bKK"));
+    expect_kept(refuse(short_description), "Unable to read C:\\LISTS\\files.bbs");
+    EXPECT_FALSE(fs::exists(on_drive("C:\\LISTS\\files.bbs")));
+}
+
+// Beside a case twin each file keeps to its own: the one the log names is charged, unlisted and
+// deleted; a line naming it in a third spelling goes with the twin that the lookup takes.
+TEST_F(Refusal, OfCaseTwinsOnlyTheNamedOneIsChargedUnlistedAndDeleted) {
+    const std::string list =
+        "FOO.ZIP  the twin of 61 Kb\r\n"
+        "foo.ZIP  the twin of 5 Kb\r\n"
+        "Foo.Zip  a third spelling: the first twin's in byte order\r\n";
+    struct Case {
+        const char* named;  // as the log names it
+        const char* other;  // its twin, untouched
+        std::uint16_t kb;   // charged
+        const char* kept;   // the list afterwards
+    };
+    const Case cases[] = {
+        {"foo.ZIP", "FOO.ZIP", 5,
+         "FOO.ZIP  the twin of 61 Kb\r\nFoo.Zip  a third spelling: the first twin's in byte "
+         "order\r\n"},
+        {"FOO.ZIP", "foo.ZIP", 61, "foo.ZIP  the twin of 5 Kb\r\n"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.named);
+        const std::string named = std::string("C:\\UPLOADS\\") + each.named;
+        const std::string other = std::string("C:\\UPLOADS\\") + each.other;
+        put("C:\\UPLOADS\\FOO.ZIP", std::string(61 * 1024, 'F'));
+        put("C:\\UPLOADS\\foo.ZIP", std::string(5 * 1024, 'f'));
+        put("C:\\UPLOADS\\files.bbs", std::string_view(list));
+        const std::string other_bytes = read_text(on_drive(other));
+        hand(named);
+        call.upload_kb = 100;
+        refuse(archive_failed);
+        EXPECT_EQ(call.upload_kb, 100 - each.kb);
+        EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")), each.kept);
+        EXPECT_FALSE(fs::exists(on_drive(named)));
+        EXPECT_EQ(read_text(on_drive(other)), other_bytes);
+    }
 }
 
 TEST_F(Refusal, ARealBoardsListLosesOnlyTheUploadsLine) {
@@ -207,6 +297,22 @@ TEST_F(Refusal, ARealBoardsListLosesOnlyTheUploadsLine) {
         EXPECT_EQ(read_text(on_drive("C:\\DOCS\\files.bAK")), before);
         EXPECT_NE(expected.find("UNIX.DOC     Unix Documentation\r\n"), std::string::npos);
     }
+}
+
+// A name with an extension that another name begins with takes only its own line.
+TEST_F(Refusal, RefusingOldgameZLeavesTheLineOfOldgameZip) {
+    const std::string list =
+        "OLDGAME.ZIP   An older game from last week\r\n"
+        "OLDGAME.Z     The same game squeezed\r\n";
+    put("C:\\UPLOADS\\OLDGAME.ZIP", "zip");
+    put("C:\\UPLOADS\\OLDGAME.Z", "z");
+    put("C:\\UPLOADS\\files.bbs", std::string_view(list));
+    hand("C:\\UPLOADS\\OLDGAME.Z");
+    refuse(short_description);
+    EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")),
+              "OLDGAME.ZIP   An older game from last week\r\n");
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\OLDGAME.Z")));
+    EXPECT_TRUE(fs::exists(on_drive("C:\\UPLOADS\\OLDGAME.ZIP")));
 }
 
 TEST_F(Refusal, ALineLongerThanAPieceLosesOnlyItsFirstPiece) {

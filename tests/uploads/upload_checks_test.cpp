@@ -212,7 +212,9 @@ TEST_F(Duplicates, SearchesOnlyReachableAreasOutsideTheUploadsDirectory) {
         RefusalCode expected;
     };
     const Case cases[] = {
-        {"C:\\UPLOAD\\FOO.ARC", 50, passed},  // only in its own directory, under two areas
+        {"C:\\UPLOAD\\FOO.ARC", 50, passed},     // only in its own directory, under two areas
+        {"C:\\UPLOAD\\.\\FOO.ARC", 50, passed},  // that directory however the path climbs
+        {"C:\\GAMES\\..\\UPLOAD\\FOO.ARC", 50, passed},
         {"C:\\UPLOAD\\BAR.ARC", 50, passed},  // elsewhere only in an area out of reach
         {"C:\\UPLOAD\\BAR.ARC", 90, duplicate},
         {"C:\\UPLOAD\\QUUX.ZIP", 50, duplicate},  // a file of that name without extension
@@ -255,6 +257,22 @@ TEST_F(Description, CountsEverythingAfterTheBaseNameOnEachOfItsLines) {
         put("C:\\FILES\\files.bbs", std::string_view(each.list));
         hand(each.upload);
         EXPECT_EQ(check_description(), each.expected);
+    }
+}
+
+// The upload's area is the first of its directory whatever its level: its list is checked even
+// where the caller may not reach it, and after F3 left the caller at level 0.
+TEST_F(Description, ChecksTheListOfAnAreaAboveTheCallersLevel) {
+    areas({{"C:\\FILES", "", 10}, {"C:\\STAFF", "", 90}});
+    put("C:\\FILES\\files.bbs", "FOO.ZIP  Nice\r\n");
+    put("C:\\STAFF\\files.bbs", "FOO.ZIP  Nice\r\n");
+    const std::pair<const char*, std::uint16_t> cases[] = {
+        {"C:\\STAFF\\FOO.ZIP", 50}, {"C:\\FILES\\FOO.ZIP", 0}, {"C:\\FILES\\.\\FOO.ZIP", 10}};
+    for (auto [upload, security] : cases) {
+        SCOPED_TRACE(upload);
+        call.security = security;
+        hand(upload);
+        EXPECT_EQ(check_description(), short_description);
     }
 }
 
