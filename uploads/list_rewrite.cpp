@@ -24,16 +24,17 @@ std::string sibling_name(const std::string& list_path, const char* ending) {
     return list_path.substr(0, keep) + ending;
 }
 
-// The operator learns that the list and the file stay, and that the caller keeps the credit.
+// The operator learns what went wrong (the text up to its separator), that the list and the
+// file stay, and that the caller keeps the credit.
 void show_kept(const std::string& problem, const ListedFile& file) {
-    show_local_problem(problem + ": the list stays as it was, " + file.name +
+    show_local_problem(problem + "the list stays as it was, " + file.name +
                        " stays and still counts");
 }
 
 // The work name is only ever touched under the list's lock: it may be another door's.
 bool give_up(ListRewrite& rewrite, const ListedFile& file) {
     give_up_list_rewrite(rewrite);
-    show_kept("Unable to rewrite " + rewrite.list_path, file);
+    show_kept("Unable to rewrite " + rewrite.list_path + ": ", file);
     return false;
 }
 
@@ -44,11 +45,11 @@ bool lock_list(const std::string& list_path, const ListedFile& file, FileLock& l
     LockResult locked = lock_named_file(list_path, lock_patience_ms, lock);
     if (locked == LockResult::held) return true;
     if (locked == LockResult::busy) {
-        show_kept("Unable to lock " + list_path + ": another door holds it", file);
+        show_kept("Unable to lock " + list_path + ": another door holds it, ", file);
     } else if (open_text(list_path, "rt")) {
-        show_kept("Unable to lock " + list_path, file);
+        show_kept("Unable to lock " + list_path + ": ", file);
     } else {
-        show_kept("Unable to read " + list_path, file);
+        show_kept("Unable to read " + list_path + ": ", file);
     }
     return false;
 }
@@ -78,7 +79,7 @@ bool prepare_list_rewrite(const std::string& list_path, const ListedFile& file,
     std::optional<TextFile> list = open_text(list_path, "rt");
     if (!list) {
         rewrite.lock.reset();
-        show_kept("Unable to read " + list_path, file);
+        show_kept("Unable to read " + list_path + ": ", file);
         return false;
     }
     std::optional<TextFile> work = open_text(rewrite.work_name, "wt");
