@@ -77,17 +77,22 @@ void make_board() {
 }
 
 // The files a search of the area for the name pattern must give, in order: of the entries
-// DOS could hold that match, one per upper-cased name, the first of its case twins in byte
-// order, and that one only when it is an ordinary file.
+// DOS could hold that match, one per upper-cased name, the twin spelled exactly as a pattern
+// without wildcards, else the first of its case twins in byte order, and that one only when it
+// is an ordinary file.
 std::vector<std::pair<std::string, std::int32_t>> expected_in_area(const std::string& pattern) {
-    std::map<std::string, const BoardEntry*> first_of_twins;
+    const bool by_name = pattern.find_first_of("*?") == std::string::npos;
+    std::map<std::string, const BoardEntry*> taken_of_twins;
     for (const BoardEntry& entry : board_entries()) {
         if (!entry.dos_name || !dos_name_matches(pattern, entry.name)) continue;
-        const BoardEntry*& first = first_of_twins[dos_upper(entry.name)];
-        if (first == nullptr || std::string(entry.name) < std::string(first->name)) first = &entry;
+        const BoardEntry*& taken = taken_of_twins[dos_upper(entry.name)];
+        if (taken != nullptr && by_name && pattern == taken->name) continue;
+        if (taken == nullptr || (by_name && pattern == entry.name) ||
+            std::string(entry.name) < std::string(taken->name))
+            taken = &entry;
     }
     std::vector<std::pair<std::string, std::int32_t>> expected;
-    for (const auto& [upper, entry] : first_of_twins) {
+    for (const auto& [upper, entry] : taken_of_twins) {
         if (entry->ordinary)
             expected.emplace_back(entry->name, static_cast<std::int32_t>(entry->size));
     }
@@ -131,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (in_area) {
         fuzz_check(found_files == expected_in_area(component),
-                   "exactly the area's ordinary files that match, the first of case twins, "
-                   "each with its real size");
+                   "exactly the area's ordinary files that match, of case twins the one the "
+                   "lookup takes, each with its real size");
     }
     return 0;
 }
