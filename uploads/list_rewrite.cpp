@@ -100,6 +100,7 @@ bool prepare_list_rewrite(const std::string& list_path, const ListedFile& file,
     return true;
 }
 
+// One rename: other doors find the old list or the new one under the name, never neither.
 bool put_list_in_place(ListRewrite& rewrite) {
     if (!rename_file(rewrite.work_name, rewrite.list_path)) {
         give_up_list_rewrite(rewrite);
@@ -109,6 +110,7 @@ bool put_list_in_place(ListRewrite& rewrite) {
     return true;
 }
 
+// The work name is removed while the lock is still held: it may be another door's next.
 void give_up_list_rewrite(ListRewrite& rewrite) {
     delete_file(rewrite.work_name);
     rewrite.lock.reset();
