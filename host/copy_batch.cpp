@@ -74,17 +74,29 @@ std::optional<std::string> read_line(TextFile& batch) {
     return line;
 }
 
+// Takes a failed copy away from the target's name, which would otherwise send half a file as if
+// it were whole: the name goes where the directory lets it go, else the bytes do; true when
+// either is done.
+bool withdraw_failed_copy(int fd, const std::string& target) {
+    return unlink(target.c_str()) == 0 || ftruncate(fd, 0) == 0;
+}
+
 // Writes the copy over an existing ordinary file in place, for a target whose directory takes
-// no new file: the old contents must not stay behind for the next caller.
+// no new file: the old contents must not stay behind for the next caller. A link in the
+// target's place is not followed, so no file outside the directory is written through it.
 bool copy_in_place(int source, const struct stat& source_status, const std::string& target) {
-    Descriptor out(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor out(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
     struct stat status;
     if (out.fd < 0 || fstat(out.fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     int flags = fcntl(out.fd, F_GETFL);
-    if (flags < 0 || fcntl(out.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
-    if (ftruncate(out.fd, 0) != 0) return false;
-    bool copied = copy_file_bytes(source, out.fd) && finish_copy(out.fd, source_status);
-    if (close(out.fd) != 0) copied = false;
+    bool copied = flags >= 0 && fcntl(out.fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+                  ftruncate(out.fd, 0) == 0 && copy_file_bytes(source, out.fd) &&
+                  finish_copy(out.fd, source_status);
+    if (!copied) withdraw_failed_copy(out.fd, target);
+    if (close(out.fd) != 0) {
+        copied = false;
+        unlink(target.c_str());
+    }
     out.fd = -1;
     return copied;
 }
@@ -121,15 +133,16 @@ void report(std::string_view what, std::string_view names) {
     console_write("\n");
 }
 
-// Runs one "copy SOURCE [TARGET]" command, reporting what DOS's copy would have refused.
-void run_copy(std::string_view source, std::string_view target) {
+// Runs one "copy SOURCE [TARGET]" command, reporting what DOS's copy would have refused; true
+// when the file was copied.
+bool run_copy(std::string_view source, std::string_view target) {
     std::string source_path = host_path(source);
     // Without O_NONBLOCK a named pipe given as the source would hold the exit path forever.
     Descriptor in(open(source_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
     if (in.fd < 0 || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         report("Cannot find the file ", source);
-        return;
+        return false;
     }
     std::string target_path = copy_target(source_path, target);
     // The same file under another name (a link, the directory it lies in, another case)
@@ -138,35 +151,42 @@ void run_copy(std::string_view source, std::string_view target) {
     if (stat(target_path.c_str(), &target_status) == 0 && target_status.st_dev == status.st_dev &&
         target_status.st_ino == status.st_ino) {
         report("File cannot be copied onto itself: ", source);
-        return;
+        return false;
     }
     if (!copy_file(in.fd, status, target_path)) {
         std::string shown =
             target.empty() ? std::string("the current directory") : std::string(target);
         report("Cannot copy ", std::string(source) + " to " + shown);
+        return false;
     }
+    console_write("        1 file(s) copied\n");
+    return true;
 }
 
 }  // namespace
 
-// Runs the copy commands of the batch one line at a time, going on after any failure.
-void run_copy_batch(std::string_view dos_batch_path) {
+// Runs the copy commands of the batch one line at a time, going on after any failure. The
+// local screen shows each command as DOS echoed it, then how it went.
+int run_copy_batch(std::string_view dos_batch_path) {
     std::optional<TextFile> batch = open_text(dos_batch_path, "rt");
     if (!batch) {
         report("Cannot find the batch file ", dos_batch_path);
-        return;
+        return 0;
     }
+    int copied = 0;
     while (std::optional<std::string> line = read_line(*batch)) {
         std::vector<std::string> words = split_words(*line);
         if (words.empty()) continue;
+        report("", shown_line(words));
         if (!is_copy_word(words[0])) {
             report("Bad command or file name: ", shown_line(words));
         } else if (words.size() == 1) {
             report("Required parameter missing: ", shown_line(words));
         } else if (words.size() > 3) {
             report("Too many parameters: ", shown_line(words));
-        } else {
-            run_copy(words[1], words.size() == 3 ? words[2] : std::string());
+        } else if (run_copy(words[1], words.size() == 3 ? words[2] : std::string())) {
+            ++copied;
         }
     }
+    return copied;
 }

@@ -20,14 +20,18 @@ bool is_read_only_file(std::string_view dos_path);
 // when both are done.
 bool finish_copy(int out, const struct stat& source_status);
 
-// How copy_beside ended: the target is the whole copy, or as before (no_room: no new file could
-// be made or named beside it, or its disk is full).
+// How copy_beside ended: the target is the whole copy, or as before (no_room: the directory's
+// permissions let no new file be made or named beside it; a full disk is a failure).
 enum class BesideCopy { copied, failed, no_room };
 
-// Copies the rest of an open source into a new file of a unique name beside a host path and
-// renames it over that path, finished with finish_copy: the target is either as before or the
-// whole copy, never half a file, and no other file is touched.
+// Copies the rest of an open source into a work file of a unique name beside a host path and
+// renames it over that path (a link there is replaced, never written through), finished with
+// finish_copy: the target is either as before or the whole copy, never half a file. Work files
+// that a killed copy left in that directory are removed first; no other file is touched.
 BesideCopy copy_beside(int source, const struct stat& source_status, const std::string& target);
+
+// True when the DOS path names an existing directory (a link counts as what it points to).
+bool directory_exists(std::string_view dos_path);
 
 // Makes `to` hold exactly the bytes of `from` (a second name for the same file where the
 // file system allows, else a copy), replacing what `to` held; true when it does.

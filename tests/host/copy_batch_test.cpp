@@ -13,15 +13,29 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// What a run of the batch showed on the local screen, and the files it says it copied.
+struct BatchRun {
+    std::string screen;
+    int copied = 0;
+};
+
+// The local screen's lines of one command: the command as the batch holds it, then how it went.
+std::string shown(std::string_view command, std::string_view outcome) {
+    return std::string(command) + "\n" + std::string(outcome) + "\n";
+}
+constexpr std::string_view one_copied = "        1 file(s) copied";
+
 // Runs the batch with standard output caught in a file; gives what reached the local screen.
-std::string run_showing(std::string_view batch_path) {
+BatchRun run_showing(std::string_view batch_path) {
     TempDir screen_dir;
     fs::path screen = screen_dir / "screen.txt";
     std::fflush(stdout);
@@ -30,12 +44,12 @@ std::string run_showing(std::string_view batch_path) {
     EXPECT_GE(capture, 0);
     dup2(capture, STDOUT_FILENO);
     close(capture);
-    run_copy_batch(batch_path);
+    int copied = run_copy_batch(batch_path);
     console_flush();
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
-    return read_text(screen);
+    return {read_text(screen), copied};
 }
 
 Bytes every_byte_twice() {
@@ -129,7 +143,10 @@ TEST(RunCopyBatch, CopiesEveryFileOfTheBatchExactlyIntoTheDirectory) {
     write_file(board.exchange / "dwdolbin.bat",
                "\r\ncopy C:\\FILES\\GAME.ZIP DL\r\ncopy C:\\FILES\\readme.txt dl");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("DWDOLBIN.BAT"), "");
+    BatchRun run = run_showing("DWDOLBIN.BAT");
+    EXPECT_EQ(run.screen, shown("copy C:\\FILES\\GAME.ZIP DL", one_copied) +
+                              shown("copy C:\\FILES\\readme.txt dl", one_copied));
+    EXPECT_EQ(run.copied, 2);
     EXPECT_EQ(read_file(board.exchange / "dl" / "GAME.ZIP"), game);
     EXPECT_EQ(read_text(board.exchange / "dl" / "readme.txt"), "line\r\n\x1a tail");
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP", "readme.txt"}));
@@ -141,7 +158,8 @@ TEST(RunCopyBatch, CopiesUnderTheNameOnDiskIntoADirectoryGivenInAnyCase) {
     write_file(board.exchange / "dl" / "GAME.ZIP", "PK old and longer");
     write_file(board.exchange / "dwdolbin.bat", "COPY C:\\files\\GAME.ZIP DL\\\r\n");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    EXPECT_EQ(run_showing("dwdolbin.bat").screen,
+              shown("COPY C:\\files\\GAME.ZIP DL\\", one_copied));
     // The existing entry of that name is the one overwritten, not a second beside it.
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP"}));
     EXPECT_EQ(read_text(board.exchange / "dl" / "GAME.ZIP"), "PK new");
@@ -153,7 +171,9 @@ TEST(RunCopyBatch, OverwritesAnExistingTargetFileWholly) {
     write_file(board.exchange / "dl" / "dolbin.dwl", "a much longer file from the last call");
     write_file(board.exchange / "dwdolbin.bat", "\r\nCopy C:\\FILES\\DOOM.ZIP  DL\\DOLBIN.DWL");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    // The command as its words, one blank between each.
+    EXPECT_EQ(run_showing("dwdolbin.bat").screen,
+              shown("Copy C:\\FILES\\DOOM.ZIP DL\\DOLBIN.DWL", one_copied));
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"dolbin.dwl"}));
     EXPECT_EQ(read_text(board.exchange / "dl" / "dolbin.dwl"), "short");
 }
@@ -163,7 +183,7 @@ TEST(RunCopyBatch, CopiesIntoTheCurrentDirectoryWithoutATarget) {
     write_file(board.drive / "Files" / "Doc.ALL", "documents");
     write_file(board.exchange / "dwdolbin.bat", "copy c:\\files\\DOC.ALL\r\n");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    EXPECT_EQ(run_showing("dwdolbin.bat").copied, 1);
     EXPECT_EQ(read_text(board.exchange / "Doc.ALL"), "documents");
 }
 
@@ -174,7 +194,7 @@ TEST(RunCopyBatch, ReadsACommandLongerThanOnePiece) {
     for (int i = 0; i < 100; ++i) deep += "\\.";
     write_file(board.exchange / "dwdolbin.bat", "\r\ncopy " + deep + "\\LONG.ZIP dl\r\n");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"), "");
+    EXPECT_EQ(run_showing("dwdolbin.bat").copied, 1);
     EXPECT_EQ(read_text(board.exchange / "dl" / "long.zip"), "PK");
 }
 
@@ -188,8 +208,11 @@ TEST(RunCopyBatch, NeverReachesAFileOutsideTheDriveThroughDots) {
                "\r\ncopy C:\\FILES\\..\\..\\..\\..\\GAME.ZIP dl"
                "\r\ncopy C:\\FILES\\..\\GAME.ZIP C:\\..\\..\\..\\..\\..\\COPY.ZIP");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"),
-              "Cannot find the file C:\\FILES\\..\\..\\..\\..\\etc\\passwd\n");
+    BatchRun run = run_showing("dwdolbin.bat");
+    EXPECT_NE(run.screen.find("Cannot find the file C:\\FILES\\..\\..\\..\\..\\etc\\passwd\n"),
+              std::string::npos)
+        << run.screen;
+    EXPECT_EQ(run.copied, 2);
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP"}));
     EXPECT_EQ(read_text(board.exchange / "dl" / "GAME.ZIP"), "the drive's game");
     EXPECT_EQ(read_text(board.drive / "COPY.ZIP"), "the drive's game");
@@ -203,9 +226,13 @@ TEST(RunCopyBatch, ReportsAMissingSourceInOneLineAndGoesOn) {
                "\r\ncopy C:\\FILES\\A.ZIP dl\r\ncopy C:\\FILES dl\r\ncopy C:\\FILES\\PIPE.ZIP dl"
                "\r\ncopy C:\\FILES\\B.ZIP dl");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"),
-              "Cannot find the file C:\\FILES\\A.ZIP\nCannot find the file C:\\FILES\n"
-              "Cannot find the file C:\\FILES\\PIPE.ZIP\n");
+    BatchRun run = run_showing("dwdolbin.bat");
+    EXPECT_EQ(run.screen,
+              shown("copy C:\\FILES\\A.ZIP dl", "Cannot find the file C:\\FILES\\A.ZIP") +
+                  shown("copy C:\\FILES dl", "Cannot find the file C:\\FILES") +
+                  shown("copy C:\\FILES\\PIPE.ZIP dl", "Cannot find the file C:\\FILES\\PIPE.ZIP") +
+                  shown("copy C:\\FILES\\B.ZIP dl", one_copied));
+    EXPECT_EQ(run.copied, 1);
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"b.zip"}));
 }
 
@@ -216,11 +243,12 @@ TEST(RunCopyBatch, ReportsEveryOtherLineInOneLineAndSkipsEmptyOnes) {
                "\r\n   \r\ndel C:\\FILES\\B.ZIP\r\ncopy\r\ncopy a b c\r\nxcopy a b\r\n"
                "\r\ncopy C:\\FILES\\B.ZIP dl\r\n");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"),
-              "Bad command or file name: del C:\\FILES\\B.ZIP\n"
-              "Required parameter missing: copy\n"
-              "Too many parameters: copy a b c\n"
-              "Bad command or file name: xcopy a b\n");
+    EXPECT_EQ(run_showing("dwdolbin.bat").screen,
+              shown("del C:\\FILES\\B.ZIP", "Bad command or file name: del C:\\FILES\\B.ZIP") +
+                  shown("copy", "Required parameter missing: copy") +
+                  shown("copy a b c", "Too many parameters: copy a b c") +
+                  shown("xcopy a b", "Bad command or file name: xcopy a b") +
+                  shown("copy C:\\FILES\\B.ZIP dl", one_copied));
     EXPECT_EQ(read_text(board.exchange / "dl" / "b.zip"), "B");
     EXPECT_TRUE(fs::exists(board.drive / "Files" / "b.zip"));
 }
@@ -228,7 +256,9 @@ TEST(RunCopyBatch, ReportsEveryOtherLineInOneLineAndSkipsEmptyOnes) {
 TEST(RunCopyBatch, ReportsAMissingBatchFile) {
     TempDir dir;
     ChangeDir here(dir.path);
-    EXPECT_EQ(run_showing("DWDOLBIN.BAT"), "Cannot find the batch file DWDOLBIN.BAT\n");
+    BatchRun run = run_showing("DWDOLBIN.BAT");
+    EXPECT_EQ(run.screen, "Cannot find the batch file DWDOLBIN.BAT\n");
+    EXPECT_EQ(run.copied, 0);
 }
 
 TEST(RunCopyBatch, ReportsATargetThatCannotBeWritten) {
@@ -236,7 +266,9 @@ TEST(RunCopyBatch, ReportsATargetThatCannotBeWritten) {
     write_file(board.drive / "Files" / "b.zip", "B");
     write_file(board.exchange / "dwdolbin.bat", "copy C:\\FILES\\B.ZIP NODIR\\B.ZIP\r\n");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"), "Cannot copy C:\\FILES\\B.ZIP to NODIR\\B.ZIP\n");
+    EXPECT_EQ(run_showing("dwdolbin.bat").screen,
+              shown("copy C:\\FILES\\B.ZIP NODIR\\B.ZIP",
+                    "Cannot copy C:\\FILES\\B.ZIP to NODIR\\B.ZIP"));
     EXPECT_FALSE(fs::exists(board.exchange / "NODIR"));
 }
 
@@ -247,7 +279,8 @@ TEST(RunCopyBatch, LeavesTheTargetAsItWasWhenTheSourceCannotBeRead) {
     write_file(board.exchange / "dl" / "mem", "the old file");
     write_file(board.exchange / "dwdolbin.bat", "copy /proc/self/mem dl\r\n");
     ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat"), "Cannot copy /proc/self/mem to dl\n");
+    EXPECT_EQ(run_showing("dwdolbin.bat").screen,
+              shown("copy /proc/self/mem dl", "Cannot copy /proc/self/mem to dl"));
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"mem"}));
     EXPECT_EQ(read_text(board.exchange / "dl" / "mem"), "the old file");
 }
@@ -269,7 +302,11 @@ TEST(RunCopyBatch, OverwritesATargetInPlaceWhereItsDirectoryTakesNoNewFile) {
         if (takes_new_files(board.exchange / "dl")) {
             GTEST_SKIP() << "no way to keep new files out of a directory here";
         }
-        EXPECT_EQ(run_showing("dwdolbin.bat"), "Cannot copy C:\\FILES\\NEW.ZIP to DL\n");
+        BatchRun run = run_showing("dwdolbin.bat");
+        EXPECT_EQ(run.screen,
+                  shown("copy C:\\FILES\\DOOM.ZIP DL\\DOLBIN.DWL", one_copied) +
+                      shown("copy C:\\FILES\\NEW.ZIP DL", "Cannot copy C:\\FILES\\NEW.ZIP to DL"));
+        EXPECT_EQ(run.copied, 1);
     }
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"dolbin.dwl"}));
     EXPECT_EQ(read_text(board.exchange / "dl" / "dolbin.dwl"), "short");
@@ -314,14 +351,107 @@ TEST(RunCopyBatch, RefusesToCopyAFileOntoItself) {
         if (from != board.exchange.path)
             fs::copy_file(board.exchange / "dwdolbin.bat", from / "dwdolbin.bat");
         ChangeDir here(from);
-        EXPECT_EQ(run_showing("dwdolbin.bat"),
-                  std::string("File cannot be copied onto itself: ") + c.shown + "\n")
+        BatchRun run = run_showing("dwdolbin.bat");
+        EXPECT_EQ(run.screen,
+                  shown(c.line, std::string("File cannot be copied onto itself: ") + c.shown))
             << c.name;
+        EXPECT_EQ(run.copied, 0) << c.name;
         struct stat after = status_of(game);
         EXPECT_EQ(read_text(game), "the file") << c.name;
         EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
         EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
         EXPECT_TRUE(fs::is_symlink(board.exchange / "dl" / "LINK.ZIP")) << c.name;
+    }
+}
+
+// The download directory on a small disk of its own, for a copy that meets a full disk.
+struct FullDiskBoard {
+    SmallDisk disk{64 * 1024};
+    Board board;
+    FullDiskBoard() {
+        if (!disk.mounted) return;
+        fs::remove(board.exchange / "dl");
+        fs::create_directory_symlink(disk.path(), board.exchange / "dl");
+        write_file(board.drive / "Files" / "BIG.ZIP", std::string(128 * 1024, 'b'));
+    }
+};
+
+// A full disk is no reason to write over the old target in place: the copy beside it fails and
+// the target the last caller got stays whole, with no work file left.
+TEST(RunCopyBatch, KeepsTheOldTargetWholeWhenTheDiskIsFull) {
+    FullDiskBoard full;
+    SKIP_UNLESS_MOUNTED(full.disk);
+    write_file(full.disk / "BIG.ZIP", "the last caller's file");
+    full.disk.fill();
+    write_file(full.board.exchange / "dwdolbin.bat", "\r\ncopy C:\\FILES\\BIG.ZIP dl");
+    ChangeDir here(full.board.exchange.path);
+    BatchRun run = run_showing("dwdolbin.bat");
+    EXPECT_EQ(run.screen,
+              shown("copy C:\\FILES\\BIG.ZIP dl", "Cannot copy C:\\FILES\\BIG.ZIP to dl"));
+    EXPECT_EQ(run.copied, 0);
+    EXPECT_EQ(entries_of(full.disk.path()), (Names{"BIG.ZIP", "FILLER"}));
+    EXPECT_EQ(read_text(full.disk / "BIG.ZIP"), "the last caller's file");
+}
+
+// Where the directory takes no new file and the copy in place cannot be finished, no part of
+// the copy stays under the target's name to be sent as if it were the file.
+TEST(RunCopyBatch, LeavesNoPartOfACopyInPlaceThatCannotBeFinished) {
+    FullDiskBoard full;
+    SKIP_UNLESS_MOUNTED(full.disk);
+    fs::path target = full.disk / "dolbin.dwl";
+    write_file(target, "the last caller's file");
+    full.disk.fill();
+    write_file(full.board.exchange / "dwdolbin.bat", "\r\ncopy C:\\FILES\\BIG.ZIP dl\\dolbin.dwl");
+    ChangeDir here(full.board.exchange.path);
+    BatchRun run;
+    {
+        NoNewFiles locked(full.disk.path());
+        if (takes_new_files(full.disk.path())) {
+            GTEST_SKIP() << "no way to keep new files out of a directory here";
+        }
+        run = run_showing("dwdolbin.bat");
+    }
+    EXPECT_EQ(run.screen, shown("copy C:\\FILES\\BIG.ZIP dl\\dolbin.dwl",
+                                "Cannot copy C:\\FILES\\BIG.ZIP to dl\\dolbin.dwl"));
+    EXPECT_EQ(run.copied, 0);
+    // The directory kept the name, so the target is left empty.
+    EXPECT_EQ(read_text(target), "");
+}
+
+// A link where the copy goes is replaced by the copy, or, where the directory takes no new
+// file, refused; the file it points to outside the download directory is never written.
+TEST(RunCopyBatch, NeverWritesThroughALinkInTheTargetsPlace) {
+    for (bool no_new_files : {false, true}) {
+        SCOPED_TRACE(no_new_files ? "directory takes no new file" : "directory takes new files");
+        Board board;
+        TempDir outside;
+        write_file(outside / "passwd", "the system's own");
+        write_file(board.drive / "Files" / "GAME.ZIP", "the game");
+        fs::create_symlink(outside / "passwd", board.exchange / "dl" / "GAME.ZIP");
+        write_file(board.exchange / "dwdolbin.bat", "\r\ncopy C:\\FILES\\GAME.ZIP dl");
+        ChangeDir here(board.exchange.path);
+        BatchRun run;
+        {
+            std::optional<NoNewFiles> locked;
+            if (no_new_files) {
+                locked.emplace(board.exchange / "dl");
+                if (takes_new_files(board.exchange / "dl")) {
+                    GTEST_SKIP() << "no way to keep new files out of a directory here";
+                }
+            }
+            run = run_showing("dwdolbin.bat");
+        }
+        EXPECT_EQ(read_text(outside / "passwd"), "the system's own");
+        fs::path target = board.exchange / "dl" / "GAME.ZIP";
+        if (no_new_files) {
+            EXPECT_EQ(run.screen, shown("copy C:\\FILES\\GAME.ZIP dl",
+                                        "Cannot copy C:\\FILES\\GAME.ZIP to dl"));
+            EXPECT_TRUE(fs::is_symlink(target));
+        } else {
+            EXPECT_EQ(run.screen, shown("copy C:\\FILES\\GAME.ZIP dl", one_copied));
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_EQ(read_text(target), "the game");
+        }
     }
 }
