@@ -43,7 +43,7 @@ std::array<std::uint8_t, written_counters_bytes> counter_bytes() {
     return bytes;
 }
 
-// Writes one flag byte of a set the switches named.
+// Writes the flag byte of one set.
 bool write_flag_byte(std::FILE* file, std::int16_t set, std::uint8_t flags) {
     std::array<std::uint8_t, 1> byte{flags};
     return write_at(file, static_cast<std::int64_t>(flags_at) + set, byte);
@@ -59,12 +59,12 @@ void read_exitinfo() {
     if (held < exitinfo_least_bytes) end_on_unreadable_file("EXITINFO.BBS");
     // A name that runs past the end of the file is as long as the file lets it be.
     call.user_name = std::string(pstring_in(std::span(bytes).first(held), name_at));
-    // Only the flag bytes of the sets the switches named (0 to 3) are the caller's transfer flags.
+    // The flag bytes of the two transfer flags' sets (0 to 3), set A for a switch not given.
     auto flag_byte = [&](std::int16_t set) {
         return bytes[flags_at + static_cast<std::size_t>(set)];
     };
-    if (call.batch_flag_named == 1) call.batch_flags = flag_byte(call.batch_flag_set);
-    if (call.single_flag_named == 1) call.single_flags = flag_byte(call.single_flag_set);
+    call.batch_flags = flag_byte(call.batch_flag_set);
+    call.single_flags = flag_byte(call.single_flag_set);
     const std::uint8_t* record = bytes.data() + exitinfo_user_record_at;
     call.msgs_posted = user_word(record, user_msgs_posted_at);
     call.last_read = user_word(record, user_last_read_at);
@@ -100,11 +100,9 @@ void write_exitinfo() {
     if (call.exitinfo_read != 1) return;
     FileHandle file = open_binary("EXITINFO.BBS", "rb+");
     bool written = file != nullptr;
-    // When both switches name the same set, the single-file flags are written last and remain.
-    if (written && call.batch_flag_named == 1)
-        written = write_flag_byte(file.get(), call.batch_flag_set, call.batch_flags);
-    if (written && call.single_flag_named == 1)
-        written = write_flag_byte(file.get(), call.single_flag_set, call.single_flags);
+    // When both flags lie in the same set, the single-file flags are written last and remain.
+    if (written) written = write_flag_byte(file.get(), call.batch_flag_set, call.batch_flags);
+    if (written) written = write_flag_byte(file.get(), call.single_flag_set, call.single_flags);
     if (written) written = write_at(file.get(), counters_at, counter_bytes());
     if (!written) console_write("\nUnable to write EXITINFO.BBS\n");
 }

@@ -30,16 +30,17 @@ struct CallState {
     std::string download_dir;  // never ends with a backslash; switch D; parse_switches
     char flag_letter =
         0;  // letter of the F or X switch furthest left, 0 for neither; parse_switches
-    std::int16_t batch_flag_set = 0;     // flag set 0-3 (A-D); switch F; parse_switches
-    std::int16_t batch_flag_bit = 0;     // bit 0-7 in that set; switch F; parse_switches
-    std::int16_t batch_flag_named = 0;   // 1 when an F switch named the set; parse_switches
-    std::int16_t single_flag_set = 0;    // flag set 0-3 (A-D); switch X; parse_switches
-    std::int16_t single_flag_bit = 0;    // bit 0-7 in that set; switch X; parse_switches
-    std::int16_t single_flag_named = 0;  // 1 when an X switch named the set; parse_switches
+    // Without its switch a protocol's flag is flag 1 of set A.
+    std::int16_t batch_flag_set = 0;   // flag set 0-3 (A-D); switch F; parse_switches
+    std::int16_t batch_flag_bit = 0;   // bit 0-7 in that set; switch F; parse_switches
+    std::int16_t single_flag_set = 0;  // flag set 0-3 (A-D); switch X; parse_switches
+    std::int16_t single_flag_bit = 0;  // bit 0-7 in that set; switch X; parse_switches
     std::int16_t batch_started =
         0;  // 1 once the request began writing dwdolbin.bat; fulfil_request
     std::int16_t batch_whole =
         0;  // 1 once the request wrote dwdolbin.bat to its end; fulfil_request
+    std::int16_t batch_single_file =
+        0;  // 1 when dwdolbin.bat holds a single-file transfer; fulfil_request
 
     // CONFIG.RA; read_config.
     std::int16_t idle_timeout = 0;  // seconds

@@ -86,7 +86,6 @@ void apply_switch(char letter, std::string_view value) {
             if (read_flag(value, call.batch_flag_set, call.batch_flag_bit)) {
                 choose_job(0, 0, 0, 1);
                 call.flag_letter = value[0];
-                call.batch_flag_named = 1;
             }
             break;
         case 'G':
@@ -108,7 +107,6 @@ void apply_switch(char letter, std::string_view value) {
             if (read_flag(value, call.single_flag_set, call.single_flag_bit)) {
                 choose_job(0, 0, 0, 1);
                 call.flag_letter = value[0];
-                call.single_flag_named = 1;
             }
             break;
         default:

@@ -14,10 +14,11 @@ constexpr const char* request_log_name =
 void run_file_request();
 
 // Looks up the request's names, takes the files the limits allow into xferdwl.log and
-// dwdolbin.bat, lists them, and raises the protocol's flag when one was taken. Pauses 5 s
-// after each notice; leaves the call on the operator's keys.
+// dwdolbin.bat, and lists them; takes nothing without an existing download directory. Pauses
+// 5 s after each notice; leaves the call on the operator's keys.
 void fulfil_request(const FileRequest& request);
 
 // The exit path's step: runs the copy commands of the batch this call's request wrote whole,
-// and deletes dwdolbin.bat. Problems go to the local screen.
+// raises the protocol's flag when a file was copied, and deletes dwdolbin.bat. Each command
+// and how it went show on the local screen.
 void finish_transfer_batch();

@@ -8,12 +8,12 @@
 #include "door/remote_console.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "host/file_ops.h"
 #include "host/signals.h"
 #include "host/text_files.h"
 #include "request/file_request.h"
 #include "request/request_limits.h"
 #include "request/request_texts.h"
-#include "request/transfer_flags.h"
 
 namespace {
 
@@ -119,25 +119,45 @@ NameOutcome take_matches(const NameMatches& matches, const FileRequest& request,
     return NameOutcome::all_taken;
 }
 
+// True when the download directory exists; else why not, on the local screen.
+bool download_dir_ready() {
+    // Without one the copies would land in the exchange directory, over the BBS's own files,
+    // or in the root directory; into a directory that is missing, each copy would become a
+    // file of the directory's name, over the one before.
+    if (call.download_dir.empty()) {
+        console_write("\nNo download directory (switch D): no file is requested\n");
+        return false;
+    }
+    if (!directory_exists(call.download_dir)) {
+        console_write("\nNo download directory ");
+        console_write_glyphs(call.download_dir);
+        console_write(": no file is requested\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // Accepted files are logged, put in the batch and listed in that order; a limit stops the
 // whole search, and a name that brought nothing gets the notice.
 void fulfil_request(const FileRequest& request) {
-    // Without a download directory the copies would land in the exchange directory, over the
-    // BBS's own files, or in the root directory.
-    if (call.download_dir.empty()) {
-        console_write("\nNo download directory (switch D): no file is requested\n");
+    const bool single = request.protocol == TransferProtocol::single_file;
+    std::vector<std::string> names = request_names(request.line);
+    // The single-file request looks at its first name and that name's first file only.
+    if (single && names.size() > 1) names.resize(1);
+
+    // With nowhere to put the files no name brings one, and the caller hears it for each.
+    if (!download_dir_ready()) {
+        for (const std::string& name : names) {
+            poll_between_names();
+            show_not_available(name);
+        }
         return;
     }
     std::optional<RequestFiles> files = open_request_files();
     if (!files) return;
     call.batch_started = 1;
-
-    const bool single = request.protocol == TransferProtocol::single_file;
-    std::vector<std::string> names = request_names(request.line);
-    // The single-file request looks at its first name and that name's first file only.
-    if (single && names.size() > 1) names.resize(1);
     std::vector<NameMatches> found = look_up_names(names, single ? 1 : most_files_looked_at);
     const std::string date = clock_date_text(request.started);
 
@@ -153,8 +173,9 @@ void fulfil_request(const FileRequest& request) {
     files.reset();
     call.batch_whole = 1;
 
+    // The protocol's flag is raised on the way out, once a copy of the batch has been made.
     if (tally.accepted_kb > 0) {
-        raise_transfer_flag(request.protocol);
+        call.batch_single_file = single ? 1 : 0;
         remote_printf("\x1b[6;32H%s Requested files are transfered %s", call.color_alert.c_str(),
                       call.color_reset.c_str());
     }

@@ -1,9 +1,9 @@
-// The caller's transfer flags: the bits of the F and X switches in the caller's flag bytes,
-// which the exit path writes back into EXITINFO.BBS for the BBS to act on.
+// The caller's transfer flags: the bits of the F and X switches in the caller's flag bytes
+// (flag 1 of set A for a switch not given), which the exit path writes back into EXITINFO.BBS
+// for the BBS to act on.
 #pragma once
 
 #include "request/request_entry.h"
 
-void withdraw_transfer_flags();  // clears the bits of the switches given; no other bit
-void raise_transfer_flag(
-    TransferProtocol protocol);  // sets the bit of the protocol's switch, when given
+void withdraw_transfer_flags();  // clears both protocols' bits when a flag switch was given
+void raise_transfer_flag(TransferProtocol protocol);  // sets the bit of the protocol's flag

@@ -39,7 +39,6 @@ if [ "$job" = U ] || [ "$job" = A ]; then
     export PATH="$PWD/tools/archivers:$PATH"
 fi
 if [ "$job" = D ]; then
-    mkdir -p "$download"
     echo "file request: type 1 or 2, then names such as README.TXT or *.ZIP, then Enter"
 fi
 

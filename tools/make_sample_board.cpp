@@ -1,6 +1,7 @@
 // Writes a small, consistent sample board: the exchange directory with CONFIG.RA,
 // EXITINFO.BBS, LASTCALL.BBS, LIMITS.CTL, FILES.RA, UNWANTED.FIL and RA-UDUP.DAT, and drive C:
-// behind a link, with the BBS's system directory and its log, the file areas and the uploads area.
+// behind a link, with the BBS's system directory and its log, the file areas, the uploads area
+// and the download directory of the file request.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -213,6 +214,8 @@ void make_sample_board(const fs::path& dir) {
     write_bytes(dir / drive_dir_name / "RA" / "USERS.BBS", users_bbs(sample_users()));
     write_sample_areas(dir);
     write_sample_uploads(dir);
+    // The file request's download directory C:\DOWNLOAD, empty until a request copies into it.
+    fs::create_directories(dir / drive_dir_name / "DOWNLOAD");
 }
 
 }  // namespace

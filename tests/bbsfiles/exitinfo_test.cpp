@@ -61,28 +61,23 @@ TEST_F(ExitinfoFixture, ReadsTheCallersNameAndCounters) {
     EXPECT_EQ(call.minutes_used, 14);
 }
 
-TEST_F(ExitinfoFixture, ReadsOnlyTheFlagBytesOfTheSetsTheSwitchesNamed) {
+TEST_F(ExitinfoFixture, ReadsTheFlagBytesOfBothFlagsSetsSetAForASwitchNotGiven) {
     call.batch_flag_set = 1;
-    call.batch_flag_named = 1;
     call.single_flag_set = 2;
-    call.single_flag_named = 1;
     read_exitinfo();
     EXPECT_EQ(call.batch_flags, 0x22);
     EXPECT_EQ(call.single_flags, 0x44);
 
     reset_call_state();
     call.batch_flag_set = 3;
-    call.batch_flag_named = 1;
     read_exitinfo();
     EXPECT_EQ(call.batch_flags, 0x88);
-    EXPECT_EQ(call.single_flags, 0);
+    EXPECT_EQ(call.single_flags, 0x11);
 }
 
-TEST_F(ExitinfoFixture, WritesBackExactlyTheCountersAndTheNamedFlagBytes) {
+TEST_F(ExitinfoFixture, WritesBackExactlyTheCountersAndBothFlagBytes) {
     call.batch_flag_set = 1;
-    call.batch_flag_named = 1;
     call.single_flag_set = 2;
-    call.single_flag_named = 1;
     read_exitinfo();
     call.batch_flags = 0x23;
     call.single_flags = 0x45;
@@ -100,18 +95,17 @@ TEST_F(ExitinfoFixture, WritesBackExactlyTheCountersAndTheNamedFlagBytes) {
     EXPECT_EQ(after[363], 0x45);
 }
 
-TEST_F(ExitinfoFixture, WithoutFlagSwitchesNoFlagByteIsWritten) {
+TEST_F(ExitinfoFixture, WithoutFlagSwitchesSetAIsTheFlagByteWrittenBack) {
     read_exitinfo();
-    call.batch_flags = 0xFF;  // would land on set A if it were written
-    call.single_flags = 0xFF;
+    call.single_flags = 0x13;  // flag 2 of set A raised
     call.uploads = 6;
     write_exitinfo();
-    std::vector<std::size_t> expected = {377};
+    std::vector<std::size_t> expected = {361, 377};
     EXPECT_EQ(changed_offsets(), expected);
+    EXPECT_EQ(read_file(board / "EXITINFO.BBS")[361], 0x13);
 }
 
-TEST_F(ExitinfoFixture, WhenBothSwitchesNameOneSetTheSingleFileFlagsRemain) {
-    call.batch_flag_named = call.single_flag_named = 1;
+TEST_F(ExitinfoFixture, WhenBothFlagsLieInOneSetTheSingleFileFlagsRemain) {
     call.batch_flag_set = call.single_flag_set = 0;
     read_exitinfo();
     call.batch_flags = 0x01;

@@ -153,8 +153,9 @@ TEST(ParseSwitches, ReadsFlagSetsAndBitsInEitherCase) {
     EXPECT_FALSE(parse({"fb3", "T5"}));
     EXPECT_EQ(call.batch_flag_set, 1);
     EXPECT_EQ(call.batch_flag_bit, 2);
-    EXPECT_EQ(call.batch_flag_named, 1);
-    EXPECT_EQ(call.single_flag_named, 0);
+    // The single-file flag keeps flag 1 of set A.
+    EXPECT_EQ(call.single_flag_set, 0);
+    EXPECT_EQ(call.single_flag_bit, 0);
     EXPECT_EQ(call.flag_letter, 'b');
     EXPECT_EQ(job(), "request");
 
@@ -164,16 +165,17 @@ TEST(ParseSwitches, ReadsFlagSetsAndBitsInEitherCase) {
     EXPECT_EQ(call.single_flag_set, 3);
     EXPECT_EQ(call.single_flag_bit, 7);
     EXPECT_EQ(call.flag_letter, 'A');  // the one further left
-    EXPECT_EQ(call.batch_flag_named, 1);
-    EXPECT_EQ(call.single_flag_named, 1);
 }
 
 TEST(ParseSwitches, IgnoresAFlagOutsideTheCallersFlagBytes) {
     for (std::string bad : {"FE1", "F", "FA", "FA0", "FA9", "F11", "Fz2", "X@1"}) {
         SCOPED_TRACE(bad);
         parse({bad, "T5"});
-        EXPECT_EQ(call.batch_flag_named, 0);
-        EXPECT_EQ(call.single_flag_named, 0);
+        // Both flags stay flag 1 of set A.
+        EXPECT_EQ(call.batch_flag_set, 0);
+        EXPECT_EQ(call.batch_flag_bit, 0);
+        EXPECT_EQ(call.single_flag_set, 0);
+        EXPECT_EQ(call.single_flag_bit, 0);
         EXPECT_EQ(call.flag_letter, 0);
         EXPECT_EQ(job(), "none");
     }

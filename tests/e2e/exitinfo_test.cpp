@@ -1,5 +1,6 @@
-// What the door writes into EXITINFO.BBS at the end of the call: the flag bytes of the F and
-// X switches given and the eight counters from offset 373, nothing else.
+// What the door writes into EXITINFO.BBS at the end of the call: the flag bytes of the sets of
+// the two transfer flags (set A for a switch not given) and the eight counters from offset 373,
+// nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +44,7 @@ class WriteBack : public ::testing::TestWithParam<WriteBackCase> {};
 
 // Once the door has read the caller's record, every byte of the file is changed behind its
 // back; after the call exactly the bytes it wrote back hold its values again.
-TEST_P(WriteBack, WritesOnlyTheFlagBytesOfTheSwitchesGivenAndTheCounters) {
+TEST_P(WriteBack, WritesOnlyTheFlagBytesOfBothFlagsSetsAndTheCounters) {
     const WriteBackCase& tested = GetParam();
     TempDir board;
     BoardFiles files = typical_board();
@@ -68,9 +69,13 @@ TEST_P(WriteBack, WritesOnlyTheFlagBytesOfTheSwitchesGivenAndTheCounters) {
 INSTANTIATE_TEST_SUITE_P(
     ExitInfo, WriteBack,
     ::testing::Values(
-        WriteBackCase{"NoFlagSwitch", {"S", "T30"}, {}},
-        WriteBackCase{"BatchFlagOfSetB", {"S", "FB3", "T30"}, {exitinfo_flag_sets_at + 1}},
-        WriteBackCase{"SingleFlagOfSetC", {"S", "xc5", "T30"}, {exitinfo_flag_sets_at + 2}},
+        WriteBackCase{"NoFlagSwitch", {"S", "T30"}, {exitinfo_flag_sets_at}},
+        WriteBackCase{"BatchFlagOfSetB",
+                      {"S", "FB3", "T30"},
+                      {exitinfo_flag_sets_at, exitinfo_flag_sets_at + 1}},
+        WriteBackCase{"SingleFlagOfSetC",
+                      {"S", "xc5", "T30"},
+                      {exitinfo_flag_sets_at, exitinfo_flag_sets_at + 2}},
         WriteBackCase{"BothFlags",
                       {"S", "FB3", "XD5", "T30"},
                       {exitinfo_flag_sets_at + 1, exitinfo_flag_sets_at + 3}},

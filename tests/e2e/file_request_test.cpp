@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -15,112 +16,23 @@
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/request_board.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t flag_set_a_at = 361;  // EXITINFO.BBS: flag sets A-D, one byte each
-constexpr std::size_t flag_set_b_at = 362;
-constexpr std::string_view protocol_prompt = "Transfert Protocol:";
-constexpr std::string_view line_prompt = "Titles >: ";
-constexpr std::string_view done_notice = " Requested files are transfered ";
 constexpr std::string_view single_file_notice = "Requested File will be renammed to DOLBIN.DWL";
 constexpr std::string_view cut_short_text = "The file request was cut short";
 // The batch switch names flag A1, the single-file switch flag B2.
 const std::vector<std::string> both_flags = {"DC:\\DL\\", "FA1", "XB2", "T30", "B2400"};
-
-// A file of a test area; its bytes tell which area and file it is.
-struct AreaFile {
-    std::string name;
-    std::size_t bytes = 0;
-};
-
-// A record of FILES.RA and its directory C:\FILES\<dir>, written without the final backslash.
-struct TestArea {
-    std::string dir;
-    std::uint16_t security = 10;
-    std::vector<AreaFile> files;
-};
 
 // Seconds since 1970 by the real clock, as the door takes the request's start.
 std::int32_t now_seconds() {
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     return static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
-fs::path area_path(const fs::path& board, const std::string& dir) {
-    return board / "drive_c" / "FILES" / dir;
-}
-
-fs::path download_path(const fs::path& board) {
-    return board / "drive_c" / "DL";
-}
-
-std::string file_contents(const std::string& dir, const std::string& name, std::size_t bytes) {
-    std::string line = dir + "/" + name + ";";
-    std::string contents;
-    while (contents.size() < bytes) contents += line;
-    contents.resize(bytes);
-    return contents;
-}
-
-// The board of typical_board with the areas given, the download directory C:\DL empty.
-void write_areas(const fs::path& board, const std::vector<TestArea>& areas) {
-    std::vector<FileAreaFields> records;
-    for (const TestArea& area : areas) {
-        fs::create_directories(area_path(board, area.dir));
-        for (const AreaFile& file : area.files) {
-            write_file(area_path(board, area.dir) / file.name,
-                       file_contents(area.dir, file.name, file.bytes));
-        }
-        records.push_back({"C:\\FILES\\" + area.dir, "", area.security});
-    }
-    write_bytes(board / "FILES.RA", files_ra(records));
-    fs::create_directories(download_path(board));
-}
-
-// The names in a directory, sorted.
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A caller of level 50 whose limits line gives the Kb allowance at every speed and the ratios.
-BoardFiles request_board(std::uint16_t allowance_kb, std::int16_t files_ratio,
-                         std::int16_t kb_ratio) {
-    BoardFiles files = typical_board();
-    LimitsLine members{50,
-                       60,
-                       {allowance_kb, allowance_kb, allowance_kb, allowance_kb, allowance_kb},
-                       files_ratio,
-                       kb_ratio};
-    files.limits = std::vector<LimitsLine>{members};
-    files.caller->today_kb = 0;
-    return files;
-}
-
-// Every byte of after equals before but the ones given, which hold the values given.
-void expect_only_changes(const Bytes& before, const Bytes& after,
-                         const std::map<std::size_t, std::uint8_t>& changes) {
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t at = 0; at < before.size(); ++at) {
-        auto changed = changes.find(at);
-        std::uint8_t expected = changed == changes.end() ? before[at] : changed->second;
-        EXPECT_EQ(int{after[at]}, int{expected}) << "EXITINFO.BBS byte " << at;
-    }
-}
-
-// The caller picks the protocol with the keys given and types the line.
-void type_request(DoorRun& run, std::string_view protocol_keys, std::string_view line) {
-    ASSERT_TRUE(wait_for_remote(run, protocol_prompt)) << printable(remote_bytes(run));
-    ASSERT_TRUE(send_remote(run, protocol_keys));
-    ASSERT_TRUE(wait_for_remote(run, line_prompt)) << printable(remote_bytes(run));
-    ASSERT_TRUE(send_remote(run, line));
 }
 
 // The seconds by the real clock just before the door started and just after it ended.
@@ -141,13 +53,6 @@ std::optional<int> run_request(DoorRun& run, const fs::path& board, std::string_
     std::optional<int> status = wait_exit(run, timeout);
     times.ended = now_seconds();
     return status;
-}
-
-// What the caller received after the line prompt.
-std::string after_line_prompt(DoorRun& run) {
-    std::string remote = remote_bytes(run);
-    std::size_t at = remote.find(line_prompt);
-    return at == std::string::npos ? std::string() : remote.substr(at + line_prompt.size());
 }
 
 // A day as the C library writes it in local time: "Sun Dec 20 2026".
@@ -276,21 +181,17 @@ TEST(FileRequest, TheFilesRatioStopsTheSecondFileAndANameWithAPathFindsNothing) 
     EXPECT_EQ(names_in(download_path(board.path)), (std::vector<std::string>{"ONE.ZIP"}));
 }
 
-TEST(FileRequest, ACallerPastTheDaysAllowanceGetsNothingAndAFlagSetNoSwitchNamedStays) {
+TEST(FileRequest, ACallerPastTheDaysAllowanceGetsNothing) {
     TempDir board;
     BoardFiles files = request_board(100, 0, 0);
     files.caller->today_kb = 120;
-    files.caller->flags = {0x01, 0x01, 0x00, 0x00};
+    files.caller->flags = {0x01, 0x03, 0x00, 0x00};
     write_board(board.path, files);
     write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
     Bytes before = read_file(board / "EXITINFO.BBS");
     DoorRun run;
-    // Only the batch switch, on set B: set A holds no transfer flag of this board.
-    start_door(
-        run,
-        {.board = board.path, .args = {"DC:\\DL", "FB1", "T30", "B2400"}, .line = CallerLine::pty});
-    type_request(run, "2", "ONE.ZIP\r");
-    ASSERT_EQ(wait_exit(run, 30s), 0);
+    RequestTimes times;
+    ASSERT_EQ(run_request(run, board.path, "2", "ONE.ZIP\r", times), 0);
 
     std::string shown = after_line_prompt(run);
     EXPECT_NE(shown.find("Fichier: ONE.ZIP      NOT AVAILABLE"), std::string::npos)
@@ -298,8 +199,89 @@ TEST(FileRequest, ACallerPastTheDaysAllowanceGetsNothingAndAFlagSetNoSwitchNamed
     EXPECT_EQ(shown.find(done_notice), std::string::npos);
     EXPECT_EQ(read_text(board / "xferdwl.log"), "");
     EXPECT_TRUE(names_in(download_path(board.path)).empty());
-    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_b_at, 0x00}});
+    // Both flags withdrawn at entry, none raised.
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"),
+                        {{flag_set_a_at, 0x00}, {flag_set_b_at, 0x01}});
 }
+
+struct FlagSwitchCase {
+    std::string name;
+    std::vector<std::string> flag_switches;
+    std::string protocol_key;
+    std::array<std::uint8_t, 4> flags;                 // sets A-D as the BBS left them
+    std::map<std::size_t, std::uint8_t> written_back;  // the flag bytes that change
+    std::string copied_as;                             // the file in the download directory
+};
+
+void PrintTo(const FlagSwitchCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class FlagSwitches : public ::testing::TestWithParam<FlagSwitchCase> {};
+
+// A protocol whose switch is not given has flag 1 of set A: withdrawn at entry when a flag
+// switch was given, raised when the caller chose that protocol and the file was copied.
+TEST_P(FlagSwitches, TellTheBBSWhichTransferToStart) {
+    const FlagSwitchCase& c = GetParam();
+    TempDir board;
+    BoardFiles files = request_board(1000, 0, 0);
+    files.caller->flags = c.flags;
+    write_board(board.path, files);
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
+    Bytes before = read_file(board / "EXITINFO.BBS");
+    std::vector<std::string> args = {"DC:\\DL"};
+    args.insert(args.end(), c.flag_switches.begin(), c.flag_switches.end());
+    args.insert(args.end(), {"T30", "B2400"});
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = args, .line = CallerLine::pty});
+    type_request(run, c.protocol_key, "ONE.ZIP\r");
+    ASSERT_EQ(wait_exit(run, 30s), 0);
+
+    EXPECT_NE(after_line_prompt(run).find(done_notice), std::string::npos)
+        << printable(after_line_prompt(run));
+    EXPECT_EQ(names_in(download_path(board.path)), (std::vector<std::string>{c.copied_as}));
+    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), c.written_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileRequest, FlagSwitches,
+    ::testing::Values(
+        // FB3 only, the single-file transfer chosen: B3 withdrawn, A1 withdrawn and raised.
+        FlagSwitchCase{"OnlyBatchSwitchSingleFileChosen",
+                       {"FB3"},
+                       "1",
+                       {0x80, 0x05, 0x00, 0x00},
+                       {{flag_set_a_at, 0x81}, {flag_set_b_at, 0x01}},
+                       "dolbin.dwl"},
+        FlagSwitchCase{"OnlyBatchSwitchBatchChosen",
+                       {"FB3"},
+                       "2",
+                       {0x81, 0x01, 0x00, 0x00},
+                       {{flag_set_a_at, 0x80}, {flag_set_b_at, 0x05}},
+                       "ONE.ZIP"},
+        // XC2 only, the batch chosen: C2 withdrawn, A1 raised.
+        FlagSwitchCase{"OnlySingleFileSwitchBatchChosen",
+                       {"XC2"},
+                       "2",
+                       {0x40, 0x00, 0x03, 0x00},
+                       {{flag_set_a_at, 0x41}, {flag_set_c_at, 0x01}},
+                       "ONE.ZIP"},
+        // No flag switch: nothing withdrawn, A1 raised for either protocol.
+        FlagSwitchCase{"NeitherSwitchSingleFileChosen",
+                       {},
+                       "1",
+                       {0x82, 0xFF, 0x00, 0x00},
+                       {{flag_set_a_at, 0x83}},
+                       "dolbin.dwl"},
+        // Batch flag A1 and single-file flag A2: one byte of the caller's record, which must
+        // hold the raised flag however often it is written back.
+        FlagSwitchCase{"BothSwitchesOnOneSet",
+                       {"FA1", "XA2"},
+                       "2",
+                       {0x42, 0x00, 0x00, 0x00},
+                       {{flag_set_a_at, 0x41}},
+                       "ONE.ZIP"}),
+    [](const ::testing::TestParamInfo<FlagSwitchCase>& each) { return each.param.name; });
 
 TEST(FileRequest, TheEleventhMatchStopsTheSearchAfterTenFiles) {
     TempDir board;
@@ -435,62 +417,85 @@ struct NowhereCase {
     std::vector<std::string> args;
     bool log_is_a_directory;
     std::string_view local_text;  // why, on the local screen
+    std::string protocol_key;
+    std::string line;
+    std::vector<std::string> notices;  // the names the caller hears are not available, in order
 };
 
 void PrintTo(const NowhereCase& tested, std::ostream* out) {
     *out << tested.name;
 }
 
+// The not-available notice of a name on row 6, then, after its pause, the row erased.
+std::string notice_of(const std::string& name) {
+    std::string padded = name + std::string(name.size() < 12 ? 12 - name.size() : 0, ' ');
+    return "\x1b[1m\x1b[5;37;41m\x1b[6;11HFichier: " + padded +
+           " NOT AVAILABLE ou LIMITS EXCEEDED \x1b[6H\x1b[0m\x1b[K";
+}
+
 class NowhereToPutTheFiles : public ::testing::TestWithParam<NowhereCase> {};
 
-TEST_P(NowhereToPutTheFiles, TakesNoFileSetsNoFlagAndSaysWhyLocally) {
+TEST_P(NowhereToPutTheFiles, TakesNoFileSetsNoFlagAndSaysWhy) {
+    const NowhereCase& c = GetParam();
     TempDir board;
     BoardFiles files = request_board(1000, 0, 0);
     files.caller->flags = {0x01, 0x00, 0x00, 0x00};
     write_board(board.path, files);
-    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
-    if (GetParam().log_is_a_directory) fs::create_directory(board / "xferdwl.log");
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}, {"TWO.ZIP", 10}}}});
+    if (c.log_is_a_directory) fs::create_directory(board / "xferdwl.log");
     Bytes before = read_file(board / "EXITINFO.BBS");
     DoorRun run;
-    start_door(run, {.board = board.path, .args = GetParam().args, .line = CallerLine::pty});
-    type_request(run, "2", "ONE.ZIP\r");
+    start_door(run, {.board = board.path, .args = c.args, .line = CallerLine::pty});
+    type_request(run, c.protocol_key, c.line);
     ASSERT_EQ(wait_exit(run, 30s), 0);
 
-    EXPECT_NE(local_bytes(run).find(GetParam().local_text), std::string::npos)
+    EXPECT_NE(local_bytes(run).find(c.local_text), std::string::npos)
         << printable(local_bytes(run));
-    EXPECT_EQ(remote_bytes(run).find("1 > ONE.ZIP"), std::string::npos);
-    EXPECT_EQ(remote_bytes(run).find(done_notice), std::string::npos);
+    std::string shown = before_last(after_line_prompt(run), exit_clear_bytes);
+    std::string notices;
+    for (const std::string& name : c.notices) notices += notice_of(name);
+    // Every notice the caller gets, and nothing else before the exit path's clear.
+    std::size_t first = shown.find("\x1b[1m\x1b[5;37;41m");
+    EXPECT_EQ(first == std::string::npos ? std::string() : shown.substr(first), notices)
+        << printable(shown);
+    EXPECT_EQ(shown.find("1 > "), std::string::npos);
+    EXPECT_EQ(shown.find(done_notice), std::string::npos);
     EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
     EXPECT_FALSE(fs::exists(board / "ONE.ZIP")) << "copied into the exchange directory";
+    EXPECT_FALSE(fs::exists(board / "drive_c" / "NODIR")) << "copied as the missing directory";
     EXPECT_TRUE(names_in(download_path(board.path)).empty());
     expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x00}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FileRequest, NowhereToPutTheFiles,
-    ::testing::Values(NowhereCase{"LogCannotBeOpened", both_flags, true,
-                                  "Unable to write xferdwl.log: no file is requested"},
+    ::testing::Values(NowhereCase{"LogCannotBeOpened",
+                                  both_flags,
+                                  true,
+                                  "Unable to write xferdwl.log: no file is requested",
+                                  "2",
+                                  "ONE.ZIP\r",
+                                  {}},
                       NowhereCase{"NoDownloadDirectory",
                                   {"FA1", "XB2", "T30", "B2400"},
                                   false,
-                                  "No download directory (switch D): no file is requested"}),
+                                  "No download directory (switch D): no file is requested",
+                                  "2",
+                                  "ONE.ZIP  TWO.ZIP\r",
+                                  {"ONE.ZIP", "TWO.ZIP"}},
+                      NowhereCase{"MissingDownloadDirectory",
+                                  {"DC:\\NODIR", "FA1", "XB2", "T30", "B2400"},
+                                  false,
+                                  "No download directory C:\\NODIR: no file is requested",
+                                  "2",
+                                  "ONE.ZIP TWO.ZIP\r",
+                                  {"ONE.ZIP", "TWO.ZIP"}},
+                      // The single-file request looks at its one name only.
+                      NowhereCase{"MissingDownloadDirectorySingleFile",
+                                  {"DC:\\NODIR\\", "FA1", "XB2", "T30", "B2400"},
+                                  false,
+                                  "No download directory C:\\NODIR: no file is requested",
+                                  "1",
+                                  "ONE.ZIP\r",
+                                  {"ONE.ZIP"}}),
     [](const ::testing::TestParamInfo<NowhereCase>& each) { return each.param.name; });
-
-TEST(FileRequest, BothSwitchesOnOneFlagSetLeaveTheRaisedFlagInTheByteWrittenBack) {
-    TempDir board;
-    BoardFiles files = request_board(1000, 0, 0);
-    files.caller->flags = {0x42, 0x00, 0x00, 0x00};
-    write_board(board.path, files);
-    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
-    Bytes before = read_file(board / "EXITINFO.BBS");
-    DoorRun run;
-    // Batch flag A1 and single-file flag A2: one byte of the caller's record.
-    start_door(run, {.board = board.path,
-                     .args = {"DC:\\DL", "FA1", "XA2", "T30", "B2400"},
-                     .line = CallerLine::pty});
-    type_request(run, "2", "ONE.ZIP\r");
-    ASSERT_EQ(wait_exit(run, 30s), 0);
-
-    EXPECT_NE(remote_bytes(run).find(done_notice), std::string::npos);
-    expect_only_changes(before, read_file(board / "EXITINFO.BBS"), {{flag_set_a_at, 0x41}});
-}

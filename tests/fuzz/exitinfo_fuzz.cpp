@@ -1,6 +1,6 @@
 // EXITINFO.BBS of any bytes, with any choice of flag sets: a file too short for the caller's
 // record ends the door and stays as it was; any other is read at its places, and the write-back
-// changes the named flag bytes and the eight counters and nothing else.
+// changes the two flags' bytes and the eight counters and nothing else.
 #include <cstdint>
 #include <string>
 
@@ -20,15 +20,14 @@ constexpr std::size_t counters_bytes = 16;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     enter_scratch_directory();
     if (size < 1) return 0;
-    // The first byte chooses the flag switches: sets in bits 0-1 and 2-3, named in bits 4 and 5.
+    // The first byte chooses the flags' sets: the batch flag's in bits 0-1, the single-file's in
+    // 2-3.
     std::uint8_t choice = data[0];
     std::string before(input_bytes(data + 1, size - 1));
     write_scratch_file("EXITINFO.BBS", before);
     reset_call_state();
     call.batch_flag_set = static_cast<std::int16_t>(choice & 3);
     call.single_flag_set = static_cast<std::int16_t>((choice >> 2) & 3);
-    call.batch_flag_named = (choice >> 4) & 1;
-    call.single_flag_named = (choice >> 5) & 1;
 
     bool ended = false;
     try {
@@ -46,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz_check(call.security == word_at(before, 373) && call.minutes_used == word_at(before, 387),
                "the counters at their places");
-    if (call.batch_flag_named == 1)
-        fuzz_check(call.batch_flags == static_cast<std::uint8_t>(before[flags_at + (choice & 3)]),
-                   "the batch flag byte of its set");
+    fuzz_check(
+        call.batch_flags == static_cast<std::uint8_t>(before[flags_at + (choice & 3)]) &&
+            call.single_flags == static_cast<std::uint8_t>(before[flags_at + ((choice >> 2) & 3)]),
+        "each flag byte of its set");
 
     // The job changes what it may change; the exit path writes it back.
     call.batch_flags = static_cast<std::uint8_t>(~call.batch_flags);
@@ -60,10 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_exitinfo();
 
     std::string expected = before;
-    if (call.batch_flag_named == 1)
-        expected[flags_at + (choice & 3)] = static_cast<char>(call.batch_flags);
-    if (call.single_flag_named == 1)
-        expected[flags_at + ((choice >> 2) & 3)] = static_cast<char>(call.single_flags);
+    // Where both lie in one set, the single-file byte is written last.
+    expected[flags_at + (choice & 3)] = static_cast<char>(call.batch_flags);
+    expected[flags_at + ((choice >> 2) & 3)] = static_cast<char>(call.single_flags);
     const std::uint16_t counters[] = {call.security,  call.calls,       call.uploads,
                                       call.downloads, call.upload_kb,   call.download_kb,
                                       call.today_kb,  call.minutes_used};
@@ -72,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected[counters_at + 2 * i + 1] = static_cast<char>(counters[i] >> 8);
     }
     fuzz_check(read_scratch_file("EXITINFO.BBS") == expected,
-               "only the named flag bytes and the eight counters change");
+               "only the flags' bytes and the eight counters change");
     return 0;
 }

@@ -27,17 +27,50 @@ struct BatchBoard : ::testing::Test {
 
 }  // namespace
 
-TEST_F(BatchBoard, AWholeBatchIsRunAndDeleted) {
+// Batch flag B3, single-file flag C5, as the switches FB3 XC5 leave them.
+void name_flags() {
+    call.flag_letter = 'B';
+    call.batch_flag_set = 1;
+    call.batch_flag_bit = 2;
+    call.single_flag_set = 2;
+    call.single_flag_bit = 4;
+}
+
+TEST_F(BatchBoard, AWholeBatchIsRunAndDeletedAndTheProtocolsFlagRaised) {
+    for (std::int16_t single_file : {std::int16_t{0}, std::int16_t{1}}) {
+        SCOPED_TRACE(single_file == 1 ? "single file" : "batch");
+        reset_call_state();
+        name_flags();
+        write_file(board / "dwdolbin.bat", "\r\ncopy AREA\\ONE.ZIP DL");
+        fs::remove(board / "DL" / "ONE.ZIP");
+        call.batch_started = 1;
+        call.batch_whole = 1;
+        call.batch_single_file = single_file;
+        StdoutCapture screen;
+        finish_transfer_batch();
+        EXPECT_EQ(read_text(board / "DL" / "ONE.ZIP"), "one");
+        EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
+        EXPECT_EQ(screen.text().find("cut short"), std::string::npos);
+        EXPECT_EQ(call.batch_flags, single_file == 1 ? 0x00 : 0x04);
+        EXPECT_EQ(call.single_flags, single_file == 1 ? 0x10 : 0x00);
+    }
+}
+
+TEST_F(BatchBoard, ABatchThatCopiedNothingRaisesNoFlag) {
+    name_flags();
+    fs::remove(board / "AREA" / "ONE.ZIP");  // the one copy fails
     call.batch_started = 1;
     call.batch_whole = 1;
     StdoutCapture screen;
     finish_transfer_batch();
-    EXPECT_EQ(read_text(board / "DL" / "ONE.ZIP"), "one");
     EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
-    EXPECT_EQ(screen.text().find("cut short"), std::string::npos);
+    EXPECT_NE(screen.text().find("Cannot find the file AREA\\ONE.ZIP"), std::string::npos);
+    EXPECT_EQ(call.batch_flags, 0x00);
+    EXPECT_EQ(call.single_flags, 0x00);
 }
 
-TEST_F(BatchBoard, ABatchCutShortIsDeletedWithoutACopy) {
+TEST_F(BatchBoard, ABatchCutShortIsDeletedWithoutACopyOrAFlag) {
+    name_flags();
     call.batch_started = 1;
     StdoutCapture screen;
     finish_transfer_batch();
@@ -45,6 +78,7 @@ TEST_F(BatchBoard, ABatchCutShortIsDeletedWithoutACopy) {
     EXPECT_FALSE(fs::exists(board / "dwdolbin.bat"));
     EXPECT_NE(screen.text().find("The file request was cut short: no file is copied"),
               std::string::npos);
+    EXPECT_EQ(call.batch_flags, 0x00);
 }
 
 TEST_F(BatchBoard, ABatchThisCallDidNotWriteIsNeverRun) {
