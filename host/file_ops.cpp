@@ -44,6 +44,7 @@ constexpr std::string_view work_file_prefix = ".copy-";
 constexpr std::size_t work_file_unique_chars = 6;
 constexpr int work_file_attempts = 5;  // a work file swept by another copy is made anew
 
+// True for a name that copy_beside gives its work files.
 bool is_work_file_name(std::string_view name) {
     return name.size() == work_file_prefix.size() + work_file_unique_chars &&
            name.starts_with(work_file_prefix);

@@ -158,6 +158,7 @@ void fulfil_request(const FileRequest& request) {
     std::optional<RequestFiles> files = open_request_files();
     if (!files) return;
     call.batch_started = 1;
+    call.batch_single_file = single ? 1 : 0;
     std::vector<NameMatches> found = look_up_names(names, single ? 1 : most_files_looked_at);
     const std::string date = clock_date_text(request.started);
 
@@ -175,7 +176,6 @@ void fulfil_request(const FileRequest& request) {
 
     // The protocol's flag is raised on the way out, once a copy of the batch has been made.
     if (tally.accepted_kb > 0) {
-        call.batch_single_file = single ? 1 : 0;
         remote_printf("\x1b[6;32H%s Requested files are transfered %s", call.color_alert.c_str(),
                       call.color_reset.c_str());
     }
