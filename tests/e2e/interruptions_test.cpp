@@ -128,7 +128,8 @@ TEST_P(Interrupted, RunsTheExitPathOnceAndWritesTheRightCountersBack) {
             }
         }
         // Only the upload check changes counters, by one upload for each refusal logged; the
-        // operator's F1 and a lost caller change none; no flag switch was given.
+        // operator's F1 and a lost caller change none. No flag switch was given, so nothing is
+        // withdrawn, and flag A1, which a request that got to its copies raises, is set already.
         int refusals = lines_in(board / "radupli.log");
         EXPECT_EQ(word_at(after, 377), word_at(before, 377) - refusals) << "files uploaded";
         for (std::size_t at = exitinfo_flag_sets_at; at < exitinfo_flag_sets_end; ++at)
