@@ -19,6 +19,8 @@ constexpr std::size_t longest_sequence =
     16;  // bytes after ESC; a longer one is cut off as an unknown key
 constexpr int unknown_scan_code = 0xFF;  // an extended key the door has no use for
 constexpr int escape_key = 27;
+constexpr std::uint8_t terminal_backspace = 127;  // what a Linux terminal sends for Backspace
+constexpr int pc_backspace_key = 8;
 
 // The escape sequences of the keys the door knows, without their ESC, and their PC scan codes.
 struct KnownSequence {
@@ -121,6 +123,11 @@ std::string read_control_sequence() {
 bool decode_key() {
     std::optional<std::uint8_t> first = next_byte(0);
     if (!first) return false;
+    if (*first == terminal_backspace) {
+        // The operator's Backspace erases as the PC's did.
+        keys.push_back(pc_backspace_key);
+        return true;
+    }
     if (*first != escape_key) {
         keys.push_back(*first);
         return true;

@@ -1,5 +1,5 @@
 // The local keyboard: standard input, read byte by byte, escape sequences
-// turned into extended keys (0, then a scan code).
+// turned into extended keys (0, then a scan code), the terminal's Backspace (127) the PC's (8).
 #pragma once
 
 constexpr int scan_code_f1 = 59;

@@ -174,3 +174,26 @@ INSTANTIATE_TEST_SUITE_P(WaitLimits, CarrierLoss,
                          [](const ::testing::TestParamInfo<CallerLine>& each) {
                              return each.param == CallerLine::pty ? "PseudoTerminal" : "UnixSocket";
                          });
+
+// The operator's terminal sends 127 for Backspace: on the request line it erases the typo as the
+// PC's Backspace did, where the same byte from the caller would be a character of the line.
+TEST(OperatorKeys, BackspaceErasesATypoOnTheRequestLine) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    write_bytes(board / "FILES.RA", files_ra({}));  // no area: the name is searched, not found
+    DoorRun run;
+    start_door(run, {.board = board.path,
+                     .args = {"DC:\\DL\\", "FA1", "T30", "B2400"},
+                     .line = CallerLine::pty});
+    ASSERT_TRUE(wait_for_remote(run, "Transfert Protocol:")) << printable(remote_bytes(run));
+    send_local(run, "2");
+    ASSERT_TRUE(wait_for_remote(run, "Titles >: ")) << printable(remote_bytes(run));
+    send_local(run,
+               "ONX\x7f"
+               "E.ZIP\r");
+    ASSERT_TRUE(wait_for_remote(run, "Fichier: ONE.ZIP ")) << printable(remote_bytes(run));
+    std::string remote = remote_bytes(run);
+    EXPECT_NE(remote.find("Titles >: ONX\x1b[D \x1b[DE.ZIP"), std::string::npos)
+        << printable(remote);
+    EXPECT_EQ(wait_exit(run), 0);
+}

@@ -117,7 +117,10 @@ TEST(LocalKeys, DecodeTheTerminalsKeysAndSequences) {
         {"a\r", {'a', 13}},
         {"\x03", {3}},
         {"\x13\x11", {19, 17}},
-        {"\x16\x04\x1a\x7f", {22, 4, 26, 127}},
+        {"\x16\x04\x1a", {22, 4, 26}},
+        // The terminal's Backspace is the PC's; Ctrl-H stays what it is.
+        {"ab\x7f\x7f", {'a', 'b', 8, 8}},
+        {"\x08\x1b\x7f", {8, 27, 8}},
         {"\xe9\x80", {233, 128}},
         {"\x1bx", {27, 'x'}},
         {"\x1b\x1bOR", {27, 0, scan_code_f3}},
