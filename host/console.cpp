@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "host/cp437.h"
 
@@ -64,12 +68,41 @@ int shown_rows() {
     return std::min(pc_screen_rows, static_cast<int>(size.ws_row));
 }
 
+// The locale the host names for the character set: the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty.
+std::string locale_name_in_use() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "";
+}
+
+// True when a locale's name ends in UTF-8 or utf8, in any case (en_US.UTF-8, de_DE.utf8).
+bool locale_name_is_utf8(std::string_view name) {
+    for (std::string_view ending : {std::string_view("utf-8"), std::string_view("utf8")}) {
+        if (name.size() < ending.size()) continue;
+        std::string_view tail = name.substr(name.size() - ending.size());
+        if (std::equal(tail.begin(), tail.end(), ending.begin(), [](char mine, char wanted) {
+                return std::tolower(static_cast<unsigned char>(mine)) == wanted;
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // Reads the host's locale and decides whether code page 437 is shown as UTF-8.
 void console_init() {
-    std::setlocale(LC_CTYPE, "");
-    translating = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        translating = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        return;
+    }
+    // A minimal machine often names a UTF-8 locale it has not installed, while its terminal
+    // still shows UTF-8: the name itself then decides.
+    translating = locale_name_is_utf8(locale_name_in_use());
 }
 
 // The terminal's own wrap would scroll an 80 x 24 terminal at the end of row 24, and run a

@@ -10,11 +10,12 @@
 constexpr int pc_screen_rows = 25;  // the PC's text screen, whatever the terminal's size
 constexpr int pc_screen_columns = 80;
 
-void console_init();        // reads the locale: translate to UTF-8 when its character set is UTF-8
-void console_open();        // turns the terminal's own line wrap off for the run
-void console_close();       // default attributes, a visible cursor and the line wrap back; flushes
-void console_flush();       // writes what is queued to standard output; waits until written
-bool console_translates();  // true when code page 437 is shown as UTF-8
+void console_init();   // reads the locale: translate to UTF-8 when its character set is UTF-8, or,
+                       // where the named locale is not installed, when its name says UTF-8
+void console_open();   // turns the terminal's own line wrap off for the run
+void console_close();  // default attributes, a visible cursor and the line wrap back; flushes
+void console_flush();  // writes what is queued to standard output; waits until written
+bool console_translates();                   // true when code page 437 is shown as UTF-8
 void console_write(std::string_view bytes);  // queues code-page-437 text for standard output; never
                                              // waits but for a long run
 void console_set_attribute(

@@ -95,5 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"UnixSocketLine", CallerLine::socket, "C", "comparison_console.bin"},
         ConsoleCase{"PseudoTerminalLineUtf8", CallerLine::pty, "C.UTF-8",
                     "comparison_console_utf8.bin"},
+        // A UTF-8 locale the machine has not installed: its terminal is still UTF-8.
+        ConsoleCase{"Utf8LocaleNotInstalled", CallerLine::pty, "xx_YY.UTF-8",
+                    "comparison_console_utf8.bin"},
         ConsoleCase{"LocalOnly", CallerLine::none, "C", "comparison_console_local.bin"}),
     [](const ::testing::TestParamInfo<ConsoleCase>& each) { return each.param.name; });

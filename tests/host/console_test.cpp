@@ -34,6 +34,31 @@ struct HostLocale {
     }
 };
 
+// LC_ALL, LC_CTYPE and LANG for a scope, each a value or unset, read as the door does at its
+// start; at the end they are as they were.
+struct LocaleVariables {
+    static constexpr const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::optional<std::string> previous[3];
+    explicit LocaleVariables(const std::optional<std::string> (&values)[3]) {
+        for (int i = 0; i < 3; ++i) {
+            if (const char* value = std::getenv(names[i])) previous[i] = value;
+            set(names[i], values[i]);
+        }
+        console_init();
+    }
+    ~LocaleVariables() {
+        for (int i = 0; i < 3; ++i) set(names[i], previous[i]);
+        std::setlocale(LC_CTYPE, "C");
+    }
+    static void set(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+};
+
 constexpr const char* screen_line = "\x1b[1;1H\xc9\xcd\xbb \x10 F1\x07\t\xb0\xdb \x7f\r\n";
 
 }  // namespace
@@ -44,6 +69,39 @@ TEST(ConsoleWrite, ShowsCodePage437AsUtf8UnderAUtf8Locale) {
     StdoutCapture screen;
     console_write(screen_line);
     EXPECT_EQ(screen.text(), "\x1b[1;1H╔═╗ ► F1\x07\t░█ ⌂\r\n");
+}
+
+// The character set of an installed locale decides; where the named locale is not installed,
+// its name does: the first of LC_ALL, LC_CTYPE and LANG that is set.
+TEST(ConsoleLocale, IsUtf8ByTheCharacterSetOrTheNameOfALocaleNotInstalled) {
+    struct Case {
+        std::optional<std::string> lc_all, lc_ctype, lang;
+        bool translates;
+    };
+    const std::optional<std::string> unset;
+    const Case cases[] = {
+        {unset, unset, "xx_YY.UTF-8", true},
+        {unset, unset, "xx_YY.utf8", true},
+        {unset, unset, "xx_YY.Utf-8", true},
+        {unset, unset, "xx_YY.UTF8", true},
+        {"xx_YY.UTF-8", unset, "C", true},
+        {"", "xx_YY.utf-8", unset, true},
+        {unset, unset, "xx_YY.ISO-8859-1", false},
+        {unset, unset, "xx_YY.UTF-8x", false},
+        {unset, unset, "UTF-8@xx", false},
+        {"xx_YY.ISO-8859-1", unset, "xx_YY.UTF-8", false},
+        {unset, "xx_YY", "xx_YY.UTF-8", false},
+        {unset, "C", "xx_YY.UTF-8", false},  // installed: its character set decides
+        {"C.UTF-8", unset, unset, true},
+        {unset, unset, unset, false},
+    };
+    for (const Case& c : cases) {
+        LocaleVariables variables({c.lc_all, c.lc_ctype, c.lang});
+        EXPECT_EQ(console_translates(), c.translates)
+            << "LC_ALL=" << c.lc_all.value_or("(unset)")
+            << " LC_CTYPE=" << c.lc_ctype.value_or("(unset)")
+            << " LANG=" << c.lang.value_or("(unset)");
+    }
 }
 
 TEST(ConsoleWrite, WritesTheBytesAsTheyAreUnderTheCLocale) {
