@@ -97,14 +97,15 @@ void repeat_char(std::uint16_t character, std::int16_t count) {
         std::string(static_cast<std::size_t>(count), static_cast<char>(character & 0xFF)));
 }
 
-// The caller's next character; a received 0 is no key.
+// The caller's next character; a received byte whose low seven bits are 0 is no key.
 int poll_remote_key() {
     if (carrier_present() == 0) leave_call();
-    if (line_byte_waiting()) {
-        int byte = line_receive_byte();
-        if (byte > 0) return byte & 0x7F;
-    }
-    return 0;
+    if (!line_byte_waiting()) return 0;
+    int byte = line_receive_byte();
+    // Such bytes already received are passed over in the same look, so that a caller who floods
+    // them costs no pass of the keys per byte.
+    while ((byte & 0x7F) == 0 && line_byte_held()) byte = line_receive_byte();
+    return byte & 0x7F;
 }
 
 // A local key; F1 to F3 are the operator's ways to end the call.

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -32,7 +33,11 @@ LineKind line_kind = LineKind::none;  // what line_fd is; line_open
 bool mode_saved = false;              // true when saved_mode holds the device's own mode; line_open
 termios saved_mode{};                 // the device's mode before line_open
 bool hung_up = false;  // true once the caller is known gone; latched until line_close
-std::optional<std::uint8_t> held_byte;  // a byte received while looking for one, not yet taken
+
+constexpr std::size_t receive_buffer_bytes = 4096;          // the most one read takes from the line
+std::array<std::uint8_t, receive_buffer_bytes> received{};  // the bytes of the last read
+std::size_t received_next = 0;  // the first byte of received not yet taken; receive_byte
+std::size_t received_end = 0;   // just past the last byte of the last read; fill_received
 
 // The standard line speed for a baud rate, or nothing for a speed termios does not name.
 std::optional<speed_t> line_speed(std::int32_t baud) {
@@ -109,26 +114,38 @@ void lose_carrier() {
     hung_up = true;
 }
 
+// True while bytes of the last read wait to be taken.
+bool bytes_held() {
+    return received_next < received_end;
+}
+
 // Looks without waiting whether the other end of a pseudo-terminal or socket has gone.
 void check_other_end() {
+    // Bytes still held came through an open line; a hang-up behind them shows at the next read,
+    // or at the next write to the line, so a flood of bytes costs no look per byte.
+    if (bytes_held()) return;
     pollfd line{line_fd, POLLIN, 0};
     if (::poll(&line, 1, 0) <= 0) return;
     if (line.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         lose_carrier();
-    } else if (line_kind == LineKind::socket && (line.revents & POLLIN) && !held_byte) {
+    } else if (line_kind == LineKind::socket && (line.revents & POLLIN)) {
         // A readable socket with nothing to read is a peer that has closed its side.
         std::uint8_t byte = 0;
         if (::recv(line_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) lose_carrier();
     }
 }
 
-// Reads one byte without waiting; nothing when none is there or the caller has gone.
-std::optional<std::uint8_t> read_byte() {
-    std::uint8_t byte = 0;
-    ssize_t got = ::read(line_fd, &byte, 1);
-    if (got == 1) return byte;
-    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lose_carrier();
-    return std::nullopt;
+// Takes whatever waits on the line in one read, without waiting; nothing when no byte is there
+// or the caller has gone.
+void fill_received() {
+    received_next = 0;
+    received_end = 0;
+    ssize_t got = ::read(line_fd, received.data(), received.size());
+    if (got > 0) {
+        received_end = static_cast<std::size_t>(got);
+    } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        lose_carrier();
+    }
 }
 
 }  // namespace
@@ -177,7 +194,7 @@ void line_close() {
     line_kind = LineKind::none;
     mode_saved = false;
     hung_up = false;
-    held_byte.reset();
+    received_next = received_end = 0;
 }
 
 // The caller counts as gone from now on, as on a lost carrier.
@@ -223,19 +240,17 @@ void line_wait_writable(int max_millis) {
     ::poll(&line, 1, max_millis);
 }
 
-// True when a received byte is waiting.
+// True when a received byte is waiting: one held from the last read, else one a new read brings.
 bool line_byte_waiting() {
     if (line_fd < 0) return false;
-    if (!held_byte && !hung_up) held_byte = read_byte();
-    return held_byte.has_value();
+    if (!bytes_held() && !hung_up) fill_received();
+    return bytes_held();
 }
 
 // The next received byte, or -1.
 int line_receive_byte() {
     if (!line_byte_waiting()) return -1;
-    std::uint8_t byte = *held_byte;
-    held_byte.reset();
-    return byte;
+    return received[received_next++];
 }
 
 // The line's descriptor while the caller may still send, else -1.
@@ -245,7 +260,7 @@ int line_poll_fd() {
 
 // True when a byte taken from the line waits in memory, where a poll of the line cannot see it.
 bool line_byte_held() {
-    return held_byte.has_value();
+    return bytes_held();
 }
 
 // A pseudo-terminal's or socket's far end closing shows in poll; a modem's DCD line does not.

@@ -16,7 +16,8 @@ bool line_carrier();  // true while the caller is there; once gone, stays gone; 
 std::size_t line_send(std::string_view bytes);
 void line_wait_writable(
     int max_millis);       // sleeps until the line can take more, hangs up, a signal, or max_millis
-bool line_byte_waiting();  // true when a received byte is waiting; never waits
+bool line_byte_waiting();  // true when a received byte is waiting; never waits; what waits on the
+                           // line is read in one go and handed out byte by byte
 int line_receive_byte();   // the next received byte, or -1 when none; never waits
 int line_poll_fd();        // the descriptor to wait on, or -1 when not open or the caller has gone
 void line_give_up();       // the caller counts as gone from now on, as on a lost carrier

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,6 +100,22 @@ TEST_F(SocketCaller, TheCallersKeysArriveWithBitSevenCleared) {
     EXPECT_EQ(poll_remote_key(), 'a');
     EXPECT_EQ(poll_remote_key(), 0x62);
     EXPECT_EQ(poll_remote_key(), 0);  // a received 0 is no key
+    EXPECT_EQ(poll_remote_key(), 0);
+}
+
+// Bytes that are no key, however many the caller floods, are passed over in one look at the line.
+TEST_F(SocketCaller, ARunOfBytesThatAreNoKeyIsPassedOverInOneLook) {
+    std::string flood(2000, '\0');
+    flood += "x" + std::string(1000, '\x80') + "y";
+    ASSERT_EQ(send(caller, flood.data(), flood.size(), 0), static_cast<ssize_t>(flood.size()));
+    for (int waited = 0; waited < 2000; ++waited) {
+        int count = 0;
+        ioctl(line_poll_fd(), FIONREAD, &count);
+        if (count == static_cast<int>(flood.size())) break;
+        usleep(1000);
+    }
+    EXPECT_EQ(poll_remote_key(), 'x');
+    EXPECT_EQ(poll_remote_key(), 'y');
     EXPECT_EQ(poll_remote_key(), 0);
 }
 

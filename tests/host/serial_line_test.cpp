@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/caller_socket.h"
@@ -250,6 +253,96 @@ TEST(SocketLine, WritesToAClosedPeerAreALostCarrierNotASignal) {
     EXPECT_FALSE(taken);
     EXPECT_FALSE(line_carrier());
 }
+
+// How many received bytes wait on a descriptor, not yet read.
+int bytes_waiting_on(int fd) {
+    int count = -1;
+    ioctl(fd, FIONREAD, &count);
+    return count;
+}
+
+// Waits up to two seconds until count bytes wait on the line's descriptor.
+bool line_has_waiting(int count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (bytes_waiting_on(line_poll_fd()) < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(1000);
+    }
+    return true;
+}
+
+// The caller's end of a line of either kind, the line opened on COM1.
+struct OpenLine {
+    TempDir dir;
+    std::optional<CallerTerminal> terminal;
+    std::optional<LineSocket> bbs;
+    int caller = -1;
+    explicit OpenLine(bool socket) {
+        if (socket) {
+            bbs.emplace(dir / "COM1");
+        } else {
+            terminal.emplace();
+            std::filesystem::create_symlink(terminal->slave_path, dir / "COM1");
+        }
+        ChangeDir board(dir.path);
+        if (!line_open(0, 38400)) throw std::runtime_error("line_open");
+        caller = socket ? bbs->accept_caller() : terminal->master;
+    }
+    ~OpenLine() {
+        line_close();
+        if (bbs && caller >= 0) close(caller);
+    }
+    void hang_up() {
+        if (terminal) {
+            terminal->hang_up();
+        } else {
+            close(caller);
+        }
+        caller = -1;
+    }
+};
+
+class LineBurst : public ::testing::TestWithParam<bool> {};
+
+// A caller's burst is taken from the line in one read and handed out from the door's memory,
+// so that a flood costs no system call per byte; a hang-up behind it is seen once it is taken.
+TEST_P(LineBurst, IsTakenInOneReadAndHandedOutByteByByte) {
+    OpenLine line(GetParam());
+    ASSERT_GE(line.caller, 0);
+    std::string burst;
+    while (burst.size() < 3000) {
+        for (int byte = 0; byte < 256; ++byte) {
+            if (byte != 0x11 && byte != 0x13) burst += static_cast<char>(byte);  // flow control
+        }
+    }
+    burst.resize(3000);
+    write_to(line.caller, burst);
+    ASSERT_TRUE(line_has_waiting(3000)) << bytes_waiting_on(line_poll_fd());
+
+    ASSERT_TRUE(line_byte_waiting());
+    EXPECT_EQ(bytes_waiting_on(line_poll_fd()), 0) << "the burst was read a byte at a time";
+    EXPECT_TRUE(line_byte_held());
+    std::string got;
+    while (line_byte_held()) got += static_cast<char>(line_receive_byte());
+    EXPECT_TRUE(got == burst) << got.size() << " bytes";
+    EXPECT_FALSE(line_byte_waiting());
+    EXPECT_TRUE(line_carrier());
+
+    // Bytes taken before the caller hung up are still the caller's keys.
+    write_to(line.caller, "xy");
+    ASSERT_TRUE(line_has_waiting(2));
+    ASSERT_TRUE(line_byte_waiting());
+    line.hang_up();
+    EXPECT_EQ(line_receive_byte(), 'x');
+    EXPECT_EQ(line_receive_byte(), 'y');
+    EXPECT_EQ(line_receive_byte(), -1);
+    EXPECT_FALSE(line_carrier());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineBurst, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& each) {
+                             return each.param ? "UnixSocket" : "PseudoTerminal";
+                         });
 
 TEST(LineLookup, FindsTheComEntryWhateverItsCase) {
     TempDir dir;
