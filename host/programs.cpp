@@ -1,19 +1,28 @@
 #include "host/programs.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "host/console.h"
 #include "host/dos_paths.h"
+#include "host/signals.h"
 
 extern char** environ;
 
 namespace {
+
+constexpr auto stop_grace = std::chrono::seconds(5);  // from SIGTERM to SIGKILL
+constexpr auto look_again_without_process_fd =
+    std::chrono::milliseconds(50);  // how often a wait without a process descriptor looks
 
 // What a started program inherits besides the local screen: every signal at its default
 // action and none blocked (the door may ignore or block some while it runs), and the end of
@@ -36,12 +45,15 @@ struct CleanStart {
         sigdelset(&every_signal, SIGKILL);
         sigdelset(&every_signal, SIGSTOP);
         sigemptyset(&no_signal);
+        // A group of its own (its process id as the group's), so that the program and everything
+        // it starts can be stopped together.
         ready =
             posix_spawnattr_setsigdefault(&attributes, &every_signal) == 0 &&
             posix_spawnattr_setsigmask(&attributes, &no_signal) == 0 &&
+            posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
             posix_spawnattr_setflags(
-                &attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) ==
-                0 &&
+                &attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                POSIX_SPAWN_SETPGROUP)) == 0 &&
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0;
     }
     ~CleanStart() {
@@ -52,10 +64,74 @@ struct CleanStart {
     CleanStart& operator=(const CleanStart&) = delete;
 };
 
+// The descriptor of a started program's process, closed at the end of the wait.
+struct ProcessFd {
+    int fd = -1;
+    ~ProcessFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+#ifdef SYS_pidfd_open
+// A descriptor that becomes readable when the program has ended (close-on-exec, as every
+// descriptor of the door), or -1 where the kernel has none.
+int open_process_fd(pid_t child) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+}
+#else
+// A host without process descriptors: the wait looks at the program now and then instead.
+int open_process_fd(pid_t) {
+    return -1;
+}
+#endif
+
+// True once the program has ended; it is left unreaped, so that its process group cannot be
+// taken by another before the door has done with it.
+bool has_ended(pid_t child) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        // Nothing left to wait for: reaped already (an ignored SIGCHLD), or never the door's.
+        return errno != EINTR;
+    }
+    return info.si_pid == child;
+}
+
+// Waits until the program has ended, for at most the time given, and, when watch_signal is set,
+// until a termination signal for the door is pending; true when it has ended.
+bool wait_for_end(pid_t child, int process_fd, std::chrono::milliseconds longest,
+                  bool watch_signal) {
+    auto deadline = std::chrono::steady_clock::now() + longest;
+    for (;;) {
+        if (has_ended(child)) return true;
+        if (watch_signal && end_signal_pending()) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        // Without a process descriptor nothing wakes the wait when the program ends.
+        if (process_fd < 0) left = std::min(left, look_again_without_process_fd);
+        pollfd watched[2]{};
+        nfds_t count = 0;
+        if (process_fd >= 0) watched[count++] = pollfd{process_fd, POLLIN, 0};
+        if (watch_signal && end_signal_poll_fd() >= 0) {
+            watched[count++] = pollfd{end_signal_poll_fd(), POLLIN, 0};
+        }
+        // A signal without the door's wake-up pipe still ends the poll early (EINTR).
+        ::poll(watched, count, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+    }
+}
+
+// Stops a program and whatever it started in its group: SIGTERM to let it clean up, SIGKILL
+// once it has had its grace or has ended, so that nothing of it is left running.
+void stop_group(pid_t child, int process_fd) {
+    ::kill(-child, SIGTERM);
+    wait_for_end(child, process_fd, stop_grace, false);
+    ::kill(-child, SIGKILL);
+}
+
 }  // namespace
 
 // Starts a program along PATH without a shell, on a clean start that shares only the local
-// screen, and waits until it has ended.
+// screen, and waits until it has ended or has been stopped.
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args) {
     std::vector<std::string> words;
     words.reserve(args.size() + 1);
@@ -66,6 +142,11 @@ ProgramResult run_program(const std::string& name, const std::vector<std::string
     argv.push_back(nullptr);
 
     ProgramResult result;
+    // A door that is ending would stop the program at once: it is not started at all.
+    if (end_signal_pending()) {
+        result.end = ProgramEnd::stopped;
+        return result;
+    }
     CleanStart start;
     // A program that could only be started with the door's own signals and keyboard is not
     // started at all.
@@ -78,15 +159,23 @@ ProgramResult run_program(const std::string& name, const std::vector<std::string
                      environ) != 0) {
         return result;
     }
-    result.started = true;
+    ProcessFd process{open_process_fd(child)};
+    result.end = ProgramEnd::exited;
+    if (!wait_for_end(child, process.fd, program_time_limit(), true)) {
+        result.end = end_signal_pending() ? ProgramEnd::stopped : ProgramEnd::over_time;
+        stop_group(child, process.fd);
+    }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        // A signal to the door (a hang-up) must not leave the archiver running unwaited.
+    while (::waitpid(child, &status, 0) < 0) {
+        // Reaped by someone else (an ignored SIGCHLD): its status is lost, and it counts as
+        // having exited with 0.
         if (errno != EINTR) return result;
     }
+    if (result.end != ProgramEnd::exited) return result;
     if (WIFSIGNALED(status)) {
-        result.killed = true;
+        result.end = ProgramEnd::killed;
     } else if (WIFEXITED(status)) {
+        result.end = ProgramEnd::exited;
         result.exit_status = WEXITSTATUS(status);
     }
     return result;

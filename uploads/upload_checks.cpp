@@ -48,7 +48,8 @@ RefusalCode check_unwanted() {
 }
 
 // The archiver runs on the local screen's alternate page, so the caller's screen comes back
-// whole; one that is not installed passes the upload.
+// whole; one that is not installed passes the upload, one that runs past its time fails it, and
+// one stopped because the door is ending gives no verdict.
 RefusalCode test_archive() {
     for (const Archiver& archiver : archivers) {
         if (call.upload_ext != archiver.extension) continue;
@@ -56,7 +57,17 @@ RefusalCode test_archive() {
         ProgramResult result = run_program(
             archiver.program, {archiver.test_switch, program_path_arg(call.upload_path)});
         console_restore_screen();
-        if (result.started && (result.killed || result.exit_status > 0)) return archive_failed;
+        switch (result.end) {
+            case ProgramEnd::not_started:
+                return passed;
+            case ProgramEnd::exited:
+                return result.exit_status > 0 ? archive_failed : passed;
+            case ProgramEnd::killed:
+            case ProgramEnd::over_time:
+                return archive_failed;
+            case ProgramEnd::stopped:
+                return test_stopped;
+        }
         return passed;
     }
     return passed;

@@ -163,6 +163,8 @@ void scan_upload_log() {
         remote_printf("%s", slot_text(found, slot).c_str());
 
         RefusalCode code = run_checks();
+        // The door is ending: the upload in hand keeps its place, and the scan ends here.
+        if (code == test_stopped) return;
         if (code == passed) {
             log_accepted(accepted);
         } else {

@@ -43,6 +43,7 @@ RefusalTexts texts_of(RefusalCode code) {
         case short_description:
             return {" > DESCRIPTION INSUFFICIENT !!", "descrip"};
         case passed:
+        case test_stopped:
             break;
     }
     return {"", ""};

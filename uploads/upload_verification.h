@@ -10,6 +10,8 @@
 
 // Why an upload is refused; 0 when it passes a check.
 enum RefusalCode : std::int16_t {
+    test_stopped = -1,  // no verdict: the archive test was stopped as the door ends on a signal;
+                        // the upload is neither accepted nor refused
     passed = 0,
     unwanted = 1,           // its name or extension is listed in UNWANTED.FIL
     archive_failed = 2,     // the archiver's test reported an error
@@ -36,7 +38,8 @@ void update_watermark();
 void take_upload();  // splits upload_path into upload_dir, upload_name and upload_ext
 
 RefusalCode check_unwanted();  // unwanted or passed: the name or extension against UNWANTED.FIL
-RefusalCode test_archive();    // archive_failed or passed; waits for the archiver
+RefusalCode test_archive();    // archive_failed, passed, or test_stopped when a termination signal
+                               // stopped the archiver; waits for the archiver
 RefusalCode find_duplicate();  // duplicate or passed: the base name in the other reachable areas
 RefusalCode
 check_description();  // short_description or passed: the upload's lines in its area's files.bbs

@@ -345,10 +345,13 @@ struct SlowArchiveBoard : AfterCallBoard {
     }
 };
 
-// A termination signal while an upload is being checked: the scan finishes that upload and
-// stops, and what the refusals so far corrected still goes into the caller's record.
+// A termination signal while an upload's archive is being tested: the archiver is stopped, that
+// upload is neither accepted nor refused, the scan stops, and what the refusals before it
+// corrected still goes into the caller's record.
 TEST(AfterCall, ASignalDuringTheScanStillWritesTheRecordBack) {
     SlowArchiveBoard board;
+    board.log = {bad_line, board.log.front()};  // BAD.EXE is refused before SLOW.ZIP is tested
+    board.write();
     DoorRun run;
     ASSERT_TRUE(board.start_until_testing(run)) << printable(local_bytes(run));
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
@@ -359,9 +362,11 @@ TEST(AfterCall, ASignalDuringTheScanStillWritesTheRecordBack) {
     EXPECT_EQ(word_at(after, at + 136), 5) << "files uploaded";
     EXPECT_EQ(word_at(after, at + 140), 898) << "Kb uploaded";
     EXPECT_EQ(word_at(after, at + 144), 122) << "Kb downloaded today";
-    EXPECT_FALSE(fs::exists(board.uploads / "SLOW.ZIP"));
-    EXPECT_TRUE(fs::exists(board.uploads / "BAD.EXE")) << "the scan went on after the signal";
-    EXPECT_TRUE(read_text(board.board / "radupli.log").starts_with("SLOW.ZIP\tJohn Smithers"));
+    EXPECT_FALSE(fs::exists(board.uploads / "BAD.EXE"));
+    EXPECT_TRUE(fs::exists(board.uploads / "SLOW.ZIP")) << "the stopped test refused it";
+    EXPECT_EQ(read_text(board.board / "radupli.log").find("SLOW.ZIP"), std::string::npos);
+    EXPECT_TRUE(read_text(board.board / "radupli.log").starts_with("BAD.EXE\tJohn Smithers"));
+    EXPECT_EQ(read_text(board.board / "newupl.log"), "");
 }
 
 // The BBS cut the user file short while the uploads were checked, so the caller's record is no

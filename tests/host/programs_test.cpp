@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "host/binary_files.h"
+#include "host/signals.h"
 #include "host/text_files.h"
+#include "tests/support/stuck_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -121,8 +124,7 @@ TEST(RunProgram, GivesTheExitStatusOfAProgramFoundAlongPath) {
     };
     for (const StatusCase& c : cases) {
         ProgramResult result = run_program(c.name, c.args);
-        EXPECT_TRUE(result.started) << c.name;
-        EXPECT_FALSE(result.killed) << c.name;
+        EXPECT_EQ(result.end, ProgramEnd::exited) << c.name;
         EXPECT_EQ(result.exit_status, c.exit_status) << c.name;
     }
 }
@@ -132,7 +134,7 @@ TEST(RunProgram, SearchesTheDirectoriesOfPath) {
     write_script(bin / "fw-archiver", "#!/bin/sh\nexit 7\n", fs::perms::owner_all);
     PathInFront path(bin.path);
     ProgramResult result = run_program("fw-archiver", {"-t", "upload.zip"});
-    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.end, ProgramEnd::exited);
     EXPECT_EQ(result.exit_status, 7);
 }
 
@@ -141,17 +143,16 @@ TEST(RunProgram, ReportsAProgramThatIsMissingOrCannotBeRunAsNotStarted) {
     write_script(bin / "fw-not-executable", "#!/bin/sh\nexit 0\n",
                  fs::perms::owner_read | fs::perms::owner_write);
     PathInFront path(bin.path);
-    EXPECT_FALSE(run_program("fw-no-such-archiver", {"-t"}).started);
-    EXPECT_FALSE(run_program("fw-not-executable", {}).started);
-    EXPECT_FALSE(run_program((bin / "fw-missing").string(), {}).started);
+    EXPECT_EQ(run_program("fw-no-such-archiver", {"-t"}).end, ProgramEnd::not_started);
+    EXPECT_EQ(run_program("fw-not-executable", {}).end, ProgramEnd::not_started);
+    EXPECT_EQ(run_program((bin / "fw-missing").string(), {}).end, ProgramEnd::not_started);
 }
 
 TEST(RunProgram, ReportsAProgramEndedByASignalAsKilled) {
     for (const char* signal_name : {"KILL", "TERM", "HUP"}) {
         ProgramResult result =
             run_program("sh", {"-c", std::string("kill -") + signal_name + " $$"});
-        EXPECT_TRUE(result.started) << signal_name;
-        EXPECT_TRUE(result.killed) << signal_name;
+        EXPECT_EQ(result.end, ProgramEnd::killed) << signal_name;
     }
 }
 
@@ -176,15 +177,14 @@ TEST(RunProgram, SharesTheDoorsStandardOutputAndWaitsForTheEnd) {
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
-    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.end, ProgramEnd::exited);
     EXPECT_EQ(read_text(dir / "screen.txt"), "testing the upload\n");
 }
 
 TEST(RunProgram, KeepsWaitingWhenASignalInterruptsTheWait) {
     AlarmDuringWait alarm(50000);
     ProgramResult result = run_program("sh", {"-c", "sleep 0.3; exit 5"});
-    EXPECT_TRUE(result.started);
-    EXPECT_FALSE(result.killed);
+    EXPECT_EQ(result.end, ProgramEnd::exited);
     EXPECT_EQ(result.exit_status, 5);
 }
 
@@ -195,8 +195,7 @@ TEST(RunProgram, StartsTheProgramWithEverySignalAtItsDefaultAndNoneBlocked) {
     for (const char* signal_name : {"TERM", "USR1", "HUP", "INT", "QUIT", "USR2"}) {
         ProgramResult result =
             run_program("sh", {"-c", std::string("kill -") + signal_name + " $$; exit 0"});
-        EXPECT_TRUE(result.started) << signal_name;
-        EXPECT_TRUE(result.killed) << signal_name;
+        EXPECT_EQ(result.end, ProgramEnd::killed) << signal_name;
     }
     if (!fs::exists("/proc/self/status")) return;
     TempDir dir;
@@ -220,7 +219,7 @@ TEST(RunProgram, StartsTheProgramWithEverySignalAtItsDefaultAndNoneBlocked) {
 TEST(RunProgram, GivesTheProgramAnEmptyStandardInput) {
     KeysOnStandardInput keys("y\ny\n");
     ProgramResult result = run_program("sh", {"-c", "if read answer; then exit 1; fi; exit 0"});
-    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.end, ProgramEnd::exited);
     EXPECT_EQ(result.exit_status, 0) << "the program read the door's keys";
     // The keys are still the door's.
     std::array<char, 4> left{};
@@ -255,6 +254,51 @@ TEST(RunProgram, LeavesNoFileOfTheDoorOpenInTheProgram) {
     EXPECT_EQ(run_program("sh", args).exit_status, 0);
     EXPECT_EQ(run_program("sh", {"-c", probe, "sh", std::to_string(inherited)}).exit_status, 1);
     close(inherited);
+}
+
+// The program and whatever it starts can be stopped together, apart from the door's own group.
+TEST(RunProgram, RunsEachProgramInAProcessGroupOfItsOwn) {
+    TempDir dir;
+    std::string out = (dir / "group.txt").string();
+    // The fifth field of /proc/PID/stat is the process group.
+    ProgramResult result =
+        run_program("sh", {"-c", "echo $$ $(cut -d' ' -f5 /proc/$$/stat) > \"$0\"", out});
+    ASSERT_EQ(result.end, ProgramEnd::exited);
+    std::istringstream ids(read_text(out));
+    pid_t pid = 0;
+    pid_t group = 0;
+    ASSERT_TRUE(ids >> pid >> group) << read_text(out);
+    EXPECT_EQ(group, pid);
+    EXPECT_NE(group, getpgrp());
+}
+
+// A termination signal for the door while the program runs: its group gets SIGTERM, and SIGKILL
+// 5 s later, which ends the child that ignores SIGTERM too; the run gives no verdict.
+TEST(RunProgram, StopsTheProgramsGroupWhenATerminationSignalComesForTheDoor) {
+    signals_install();
+    signals_reset();
+    TempDir bin;
+    StuckProgram program(bin.path, "fw-stuck", "kill -TERM $PPID");
+    ProgramResult result = run_program(program.script.string(), {"-t", "upload.zip"});
+    EXPECT_TRUE(end_signal_pending());
+    signals_reset();
+    EXPECT_EQ(result.end, ProgramEnd::stopped);
+    EXPECT_TRUE(program.signals_noted().starts_with("TERM\n")) << program.signals_noted();
+    std::vector<pid_t> processes = program.processes();
+    ASSERT_EQ(processes.size(), 2u);
+    for (pid_t pid : processes) EXPECT_TRUE(process_ended(pid)) << pid;
+}
+
+// A door that is already ending starts no program it would have to stop at once.
+TEST(RunProgram, StartsNoProgramOnceATerminationSignalHasCome) {
+    signals_install();
+    signals_reset();
+    TempDir dir;
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ProgramResult result = run_program("sh", {"-c", "touch \"$0\"", (dir / "ran").string()});
+    signals_reset();
+    EXPECT_EQ(result.end, ProgramEnd::stopped);
+    EXPECT_FALSE(fs::exists(dir / "ran"));
 }
 
 TEST(ProgramPathArg, PutsDotSlashBeforeARelativePath) {

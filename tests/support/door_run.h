@@ -54,6 +54,9 @@ struct DoorOptions {
 
 inline constexpr std::string_view shipped_program = FILEWARDEN_PROGRAM;
 inline constexpr std::string_view instant_pause_program = FILEWARDEN_INSTANT_PAUSE_PROGRAM;
+// The test build whose programs are stopped after 3 s instead of 300 s.
+inline constexpr std::string_view short_program_limit_program =
+    FILEWARDEN_SHORT_PROGRAM_LIMIT_PROGRAM;
 inline constexpr std::string_view caller_program = FILEWARDEN_CALLER_PROGRAM;  // filewarden-caller
 
 // One run of the door; the destructor kills a child still running and releases everything.

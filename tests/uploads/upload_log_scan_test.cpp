@@ -274,13 +274,14 @@ TEST_F(Scan, ALogThatCannotBeReadEndsTheDoorAfterTheWatermarkMoved) {
     EXPECT_TRUE(fs::exists(board / "newupl.log"));
 }
 
-TEST_F(Scan, ATerminationSignalStopsTheScanAfterTheUploadInHand) {
+// The archiver is stopped, and the upload it was testing is neither accepted nor refused.
+TEST_F(Scan, ATerminationSignalStopsTheScanAtTheUploadInHand) {
     signals_install();
-    // An archiver that asks the door to end while it tests the first upload.
+    // An archiver that asks the door to end while it tests the first upload, and tests on.
     const fs::path bin = board / "bin";
     fs::create_directories(bin);
     std::ofstream script(bin / "pkunzip");
-    script << "#!/bin/sh\nkill -TERM $PPID\nexit 0\n";
+    script << "#!/bin/sh\nkill -TERM $PPID\nexec sleep 1000\n";
     script.close();
     fs::permissions(bin / "pkunzip", fs::perms::owner_all);
     std::optional<PathFor> fakes(bin);
@@ -293,7 +294,9 @@ TEST_F(Scan, ATerminationSignalStopsTheScanAfterTheUploadInHand) {
     fakes.reset();
     EXPECT_TRUE(end_signal_pending());
     signals_reset();
-    EXPECT_EQ(accepted(), "FIRST.ZIP ");
+    EXPECT_EQ(accepted(), "");
+    EXPECT_FALSE(fs::exists(board / "radupli.log"));
+    EXPECT_TRUE(fs::exists(on_drive("C:\\UP\\FIRST.ZIP")));
 }
 
 }  // namespace
