@@ -124,6 +124,9 @@ bool wait_for_end(pid_t child, int process_fd, std::chrono::milliseconds longest
 // once it has had its grace or has ended, so that nothing of it is left running.
 void stop_group(pid_t child, int process_fd) {
     ::kill(-child, SIGTERM);
+    // A program that job control has stopped (its group is not the terminal's foreground) takes
+    // its SIGTERM only once it runs again.
+    ::kill(-child, SIGCONT);
     wait_for_end(child, process_fd, stop_grace, false);
     ::kill(-child, SIGKILL);
 }

@@ -289,6 +289,19 @@ TEST(RunProgram, StopsTheProgramsGroupWhenATerminationSignalComesForTheDoor) {
     for (pid_t pid : processes) EXPECT_TRUE(process_ended(pid)) << pid;
 }
 
+// A program stopped by job control gets its SIGTERM too, once it is made to run again.
+TEST(RunProgram, StopsAProgramThatJobControlHasStopped) {
+    signals_install();
+    signals_reset();
+    TempDir bin;
+    StuckProgram program(bin.path, "fw-stuck", "kill -TERM $PPID; kill -STOP $$");
+    ProgramResult result = run_program(program.script.string(), {"-t", "upload.zip"});
+    signals_reset();
+    EXPECT_EQ(result.end, ProgramEnd::stopped);
+    EXPECT_TRUE(program.signals_noted().starts_with("TERM\n")) << program.signals_noted();
+    for (pid_t pid : program.processes()) EXPECT_TRUE(process_ended(pid)) << pid;
+}
+
 // A door that is already ending starts no program it would have to stop at once.
 TEST(RunProgram, StartsNoProgramOnceATerminationSignalHasCome) {
     signals_install();
