@@ -9,11 +9,11 @@
 #include "door/door_exits.h"
 #include "door/remote_console.h"
 #include "host/console.h"
-#include "host/dos_text.h"
 #include "host/piece_reader.h"
 #include "host/serial_line.h"
 #include "host/signals.h"
 #include "host/text_files.h"
+#include "uploads/log_style.h"
 #include "uploads/upload_verification.h"
 
 namespace {
@@ -22,57 +22,18 @@ constexpr const char* accepted_log_name = "newupl.log";
 constexpr int slot_count = 15;                    // slots 1-15, then 1 again
 constexpr unsigned keyboard_every_pieces = 4096;  // pieces between two looks at the local keyboard
 constexpr int keys_per_look = 1024;  // keys read at one look, so endless input cannot hold the scan
-constexpr std::string_view day_line_start = "----------  ";         // the dashed style's day line
-constexpr std::string_view time_stamp_shape = "> ## @@@ ##:##:##";  // the other style's stamp
 
 enum ScanState { before_day, in_day, after_watermark };
-
-// The first n characters of the piece against the key, without regard to case, as a C
-// string compare sees them: a piece that ends early sorts before.
-bool sorts_at_or_after(std::string_view piece, std::string_view key) {
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        auto mine = static_cast<unsigned char>(i < piece.size() ? dos_upper(piece[i]) : '\0');
-        auto theirs = static_cast<unsigned char>(dos_upper(key[i]));
-        if (mine != theirs) return mine > theirs;
-    }
-    return true;
-}
-
-// True when the piece begins with the other style's time stamp, "> 19 Dec 05:45:59" or
-// ">  5 Jan 00:00:01": in the shape, # is a digit and @ a letter; a day below 10 has a blank
-// for its first digit.
-bool has_time_stamp(std::string_view piece) {
-    if (piece.size() < time_stamp_shape.size()) return false;
-    for (std::size_t i = 0; i < time_stamp_shape.size(); ++i) {
-        char c = piece[i];
-        bool digit = c >= '0' && c <= '9';
-        bool letter = dos_upper(c) >= 'A' && dos_upper(c) <= 'Z';
-        bool fits = time_stamp_shape[i] == '#'   ? digit || (i == 2 && c == ' ')
-                    : time_stamp_shape[i] == '@' ? letter
-                                                 : c == time_stamp_shape[i];
-        if (!fits) return false;
-    }
-    return true;
-}
-
-// True when the piece opens or stamps a day after the watermark's: a day line in the dashed
-// style, a time-stamped line in the other, that does not begin with the watermark's day. The
-// log runs forward in time, so every other day it names once the watermark's day began is later.
-bool of_a_later_day(std::string_view piece) {
-    bool dated = call.log_style == 1 ? piece.starts_with(day_line_start) : has_time_stamp(piece);
-    return dated && !dos_starts_with(piece, call.day_key);
-}
 
 // The scan's state after the piece. Within the watermark's day the time stamps decide; the
 // first line of a later day is past the watermark whatever its time says, since a time of day
 // (dashed style) or a day and month (the other) sort anew after midnight, a month's and a
 // year's end.
 ScanState next_state(ScanState state, std::string_view piece) {
-    if (state == before_day && dos_starts_with(piece, call.day_key)) state = in_day;
+    if (state == before_day && opens_watermark_day(piece)) state = in_day;
     if (state != in_day) return state;
     if (of_a_later_day(piece)) return after_watermark;
-    if (!piece.empty() && piece.front() == '>' && sorts_at_or_after(piece, call.time_key))
-        return after_watermark;
+    if (stamped_at_or_after_watermark(piece)) return after_watermark;
     return in_day;
 }
 
@@ -82,17 +43,6 @@ ScanState next_state(ScanState state, std::string_view piece) {
 void read_operator_keys() {
     for (int read = 0; read < keys_per_look; ++read)
         if (!poll_operator_key()) return;
-}
-
-// The upload's path: from two characters after the line's first "]" to the end of the
-// line, less its last character. Nothing for a line without one, or with no path there,
-// or naming wildcards, which no file has and which a search would take for others.
-std::optional<std::string> upload_path_of(std::string_view piece) {
-    std::size_t bracket = piece.find(']');
-    if (bracket == std::string_view::npos || piece.size() < bracket + 3) return std::nullopt;
-    std::string_view path = piece.substr(bracket + 2, piece.size() - bracket - 3);
-    if (path.empty() || path.find_first_of("*?") != std::string_view::npos) return std::nullopt;
-    return std::string(path);
 }
 
 struct AcceptedLog {
@@ -149,7 +99,7 @@ void scan_upload_log() {
         }
         state = next_state(state, *piece);
         if (state != after_watermark) continue;
-        if (piece->find(" Upload ") == std::string_view::npos) continue;
+        if (!is_upload_line(*piece)) continue;
         std::optional<std::string> path = upload_path_of(*piece);
         if (!path) continue;
         read_operator_keys();

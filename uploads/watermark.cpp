@@ -1,5 +1,5 @@
-// RA-UDUP.DAT: the moment the previous scan started, and the two keys that
-// find that moment in the system log.
+// RA-UDUP.DAT: the moment the previous scan started, read back and replaced by this
+// run's start; the log style turns it into the two keys that find it in the system log.
 #include <array>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "host/file_ops.h"
 #include "host/file_removal.h"
 #include "host/text_files.h"
+#include "uploads/log_style.h"
 #include "uploads/upload_verification.h"
 
 namespace {
@@ -37,19 +38,6 @@ std::optional<std::string> read_watermark_file() {
     }
     if (text.size() < time_text_bytes || text[watermark_nul_at] != '\0') return std::nullopt;
     return text;
-}
-
-// The keys of the two log styles, from the watermark's fixed positions.
-void build_search_keys() {
-    const std::string& mark = call.watermark;
-    if (call.log_style == 1) {
-        call.day_key = "----------  " + mark.substr(0, 4) + mark.substr(8, 3) + mark.substr(4, 4) +
-                       mark.substr(22, 2);
-        call.time_key = "> " + mark.substr(11, 8);
-    } else {
-        call.day_key = "> " + mark.substr(8, 3) + mark.substr(4, 4);
-        call.time_key = call.day_key + mark.substr(11, 8);
-    }
 }
 
 // Writes the new watermark under the work name and renames it over RA-UDUP.DAT, so that the

@@ -46,7 +46,7 @@ TEST_F(Watermark, AFirstRunStartsAtMidnightAndLeavesThisRunsStartInTheFile) {
     EXPECT_EQ(read_text(board / "RA-UDUP.DAT"), std::string("Sat Dec 19 14:00:00 2026\r\n\0", 27));
 }
 
-TEST_F(Watermark, ReadsThePreviousStartBackAndBuildsTheKeysOfEitherStyle) {
+TEST_F(Watermark, ReadsThePreviousStartBackAndBuildsTheKeysFromIt) {
     write_file(board / "RA-UDUP.DAT", std::string_view("Fri Dec 18 23:10:05 2026\r\n\0", 27));
     set_fake_time(sat_19_dec_2026_14h);
     update_watermark();
@@ -54,14 +54,14 @@ TEST_F(Watermark, ReadsThePreviousStartBackAndBuildsTheKeysOfEitherStyle) {
     EXPECT_EQ(call.day_key, "> 18 Dec ");
     EXPECT_EQ(call.time_key, "> 18 Dec 23:10:05");
 
-    // The day of a month's first days is a blank and the digit.
+    // The day of a month's first days is a blank and the digit, at midnight and read back.
     set_fake_time(sat_5_dec_2026_9h);
     std::remove("RA-UDUP.DAT");
     update_watermark();
-    EXPECT_EQ(call.day_key, ">  5 Dec ");
+    EXPECT_EQ(call.watermark, std::string("Sat Dec  5 00:00:00 2026\n\0", 26));
     call.log_style = 1;
     update_watermark();
-    EXPECT_EQ(call.day_key, "----------  Sat  5 Dec 26");
+    EXPECT_EQ(call.watermark, std::string("Sat Dec  5 09:00:00 2026\n\0", 26));
     EXPECT_EQ(call.time_key, "> 09:00:00");
 }
 
