@@ -92,9 +92,9 @@ struct CallState {
     // The upload scan and the upload in hand; update_watermark, scan_upload_log, take_upload.
     std::string
         watermark;  // 26 bytes: time text of the previous scan's start, "\n", NUL; update_watermark
-    std::string day_key;   // begins the log's first line of the watermark's day; update_watermark
+    std::string day_key;   // begins the log's first line of the watermark's day; build_search_keys
     std::string time_key;  // the log's first line at or after the watermark sorts from here;
-                           // update_watermark
+                           // build_search_keys
     std::int16_t skip_verification =
         0;  // 1: the scan only moves the watermark and ends the door; process_after_call
     std::string upload_path;  // the upload as its log line gives it; scan_upload_log
