@@ -7,8 +7,20 @@ namespace {
 
 constexpr const char* extensions[] = {"ZIP", "LZH", "ARJ", "ARC"};
 constexpr std::uint16_t area_level = 10;
+// The first letter of a file's name, one for each ten thousand files of an area; none of them
+// begins a name that the benchmarks look for.
+constexpr char name_letters[most_files_per_area / 10000 + 2] = "FHJKLM";
 
 }  // namespace
+
+// The name of file i of area n: Fnnniiii for the first ten thousand, then Hnnniiii and so on,
+// each a DOS name of eight characters and an archive's extension.
+std::string bench_file_name(int n, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%c%03d%04d.%s", name_letters[i / 10000], n, i % 10000,
+                  extensions[i % 4]);
+    return name;
+}
 
 std::filesystem::path bench_area_dir(const std::filesystem::path& board, int n) {
     char name[16];
@@ -25,10 +37,9 @@ std::vector<FileAreaFields> write_bench_areas(const std::filesystem::path& board
         std::filesystem::create_directories(dir);
         std::string list;
         for (int i = 0; i < files_per_area; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "F%03d%04d.%s", n, i, extensions[i % 4]);
+            const std::string name = bench_file_name(n, i);
             write_text(dir / name, "x");
-            if (with_lists) list += std::string(name) + "  a file of the benchmark's board\r\n";
+            if (with_lists) list += name + "  " + bench_file_description + "\r\n";
         }
         if (with_lists) write_text(dir / "files.bbs", list);
         char dos_dir[32];

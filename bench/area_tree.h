@@ -2,9 +2,17 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tools/board_writer.h"
+
+constexpr int most_files_per_area = 59999;
+// What files.bbs says of every file the board was written with.
+constexpr const char* bench_file_description = "a file of the benchmark's board";
+
+// The name of file i of area n, a DOS name unique on the board; i up to most_files_per_area.
+std::string bench_file_name(int n, int i);
 
 // The directory of area n on disk, C:\FILES\Annn under the board's drive link.
 std::filesystem::path bench_area_dir(const std::filesystem::path& board, int n);

@@ -4,13 +4,17 @@
 # (CPU time is user + system; the door's pauses are not CPU time), the host tool's or reference
 # loop's figure for the same work, their ratio and the goal; then the door's peak memory a job.
 #
-#   bench/run.sh                 small boards, a few minutes
+#   bench/run.sh                 a large real board in a few minutes: 100,000 users, a
+#                                1,000,000-line log, 200 areas of 2,000 files
 #   bench/run.sh --full          the full sizes: 10,000,000 users, a 2,000,000-line log,
 #                                200 areas of 2,000 files (5 GB of disk, minutes more at first)
 #   bench/run.sh --users N --lookup-users N --scan-users N --log-lines N --areas N
 #                --files-per-area N        sizes one by one (after --full, they override it;
-#                                at least 10,000 log lines, 200 to 999 areas of up to 9,999 files)
+#                                at least 10,000 log lines, 200 to 999 areas of up to 59,999 files)
 #   bench/run.sh --boards DIR    where the boards are kept between runs (build-bench/boards)
+#
+# A goal set only from some size up (where the door's start, a millisecond or two, no longer
+# outweighs the work) is shown as "not judged" at a smaller size.
 #
 # It needs cmake, g++, Google Benchmark, GoogleTest, libvterm and strace
 # (scripts/install_packages.sh installs them). Exit status: 0 when every goal is met, 1 when a
@@ -21,15 +25,15 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$repo/build-bench"
 boards="$build/boards"
 
-# The small run's sizes.
-users=200000         # the comparison job of the whole door against cat
+# The default run's sizes.
+users=100000         # the comparison job of the whole door against cat
 lookup_users=100000  # the after-call lookup and write-back against cat, the caller last
 scan_users=100000    # the in-process scan against the 1 MB read() loop, from 1,000 users up
-log_lines=200000     # the upload check's log scan against grep
-areas=200            # the upload checks and the file request against find
-files_per_area=100
+log_lines=1000000    # the upload check's log scan against grep
+areas=200            # the upload checks and the file request against find and the floor
+files_per_area=2000
 
-usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while (($#)); do
   case "$1" in
@@ -58,7 +62,7 @@ for tool in cmake grep find cat strace; do
   }
 done
 
-benches=(bench_user_scan bench_user_file_cpu bench_upload_scan bench_upload_areas
+benches=(bench_fixed_cost bench_user_scan bench_user_file_cpu bench_upload_scan bench_upload_areas
          bench_request_search bench_door_io)
 echo "== building a release door and the benchmarks in $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFILEWARDEN_TESTS=ON \
@@ -85,6 +89,7 @@ run_bench() {
   echo "   ($name took $((SECONDS - started)) s)"
 }
 
+run_bench bench_fixed_cost
 run_bench bench_user_scan --max-users "$scan_users" --benchmark_color=false
 run_bench bench_user_file_cpu --users "$users" --lookup-users "$lookup_users"
 run_bench bench_upload_scan "$boards/upload-log-$log_lines" --log-lines "$log_lines"

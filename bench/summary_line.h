@@ -8,11 +8,16 @@
 #include <string>
 
 // One figure: what was measured, the door's and the reference's figure, their ratio and the goal.
+// A goal set for larger sizes than the run's is shown but not judged: there the door's start, a
+// millisecond or two, outweighs the work.
 inline void summary_line(const std::string& what, const std::string& door,
                          const std::string& reference, const std::string& ratio,
-                         const std::string& goal, bool met) {
+                         const std::string& goal, bool met, bool judged = true) {
     std::printf("SUMMARY|%s|%s|%s|%s|%s|%s\n", what.c_str(), door.c_str(), reference.c_str(),
-                ratio.c_str(), goal.c_str(), met ? "met" : "MISSED");
+                ratio.c_str(), goal.c_str(),
+                !judged ? "not judged"
+                : met   ? "met"
+                        : "MISSED");
     std::fflush(stdout);
 }
 
@@ -29,16 +34,20 @@ inline bool cpu_ratio_met(double door_seconds, double reference_seconds, double 
     return reference_seconds > 0 && door_seconds / reference_seconds <= goal;
 }
 
-// A CPU-time ratio against a reference, the goal being at most `goal` times the reference.
+// A CPU-time ratio against a reference, the goal being at most `goal` times the reference; where
+// the goal is set only from some size up, `set_for` names those sizes and `judged` says whether
+// the run's size is one of them. True when the goal is met or not judged.
 inline bool summary_cpu_ratio(const std::string& what, double door_seconds,
                               const std::string& reference_name, double reference_seconds,
-                              double goal) {
+                              double goal, bool judged = true, const std::string& set_for = "") {
     const double ratio = reference_seconds > 0 ? door_seconds / reference_seconds : 0;
     const bool met = cpu_ratio_met(door_seconds, reference_seconds, goal);
     summary_line(what, figure_text(door_seconds * 1e3, "%.1f", " ms"),
                  reference_name + " " + figure_text(reference_seconds * 1e3, "%.1f", " ms"),
-                 figure_text(ratio, "%.2f"), figure_text(goal, "<= %.1f"), met);
-    return met;
+                 figure_text(ratio, "%.2f"),
+                 figure_text(goal, "<= %.1f") + (set_for.empty() ? "" : " from " + set_for), met,
+                 judged);
+    return met || !judged;
 }
 
 // The door's peak resident memory for a job, the goal being under `goal_mb`.

@@ -1,9 +1,10 @@
 // How much CPU time and memory the upload check spends on 20 uploads checked against 200
 // areas of 2,000 files each (5 of them found again in the last area, 3 with too short a
-// description, 12 accepted), against one find over the areas' tree (--areas N and
-// --files-per-area N for other sizes). The board is written once into the directory given (or
-// bench-upload-areas-board beside the program) and kept for runs of the same sizes; its uploads
-// are put back before every run.
+// description, 12 accepted), against one find over the areas' tree and against the floor of
+// such a search, each area's directory read once and its names matched against the uploads'
+// (--areas N and --files-per-area N for other sizes). The board is written once into the directory
+// given (or bench-upload-areas-board beside the program) and kept for runs of the same sizes; its
+// uploads are put back before every run.
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -27,7 +28,12 @@ namespace fs = std::filesystem;
 constexpr long default_area_count = 200;
 constexpr long default_files_per_area = 2000;
 constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
-constexpr double goal_cpu_ratio = 2.0;
+constexpr double goal_cpu_ratio = 2.0;        // against find
+constexpr double goal_floor_cpu_ratio = 1.5;  // against the floor
+// The ratios are judged from boards of this many areas and files an area up; on smaller ones the
+// door's start outweighs the work.
+constexpr int goal_areas = 200;
+constexpr int goal_files_per_area = 200;
 constexpr long goal_peak_kb = 8 * 1024;
 
 struct BenchUpload {
@@ -84,7 +90,7 @@ void put_uploads_back(const fs::path& board) {
     std::ifstream original(dir / "files.bbs");
     std::string list;
     for (std::string line; std::getline(original, line);) {
-        if (line.rfind("F000", 0) == 0) list += line + "\n";
+        if (line.find(bench_file_description) != std::string::npos) list += line + "\n";
     }
     original.close();
     for (const BenchUpload& upload : bench_uploads()) {
@@ -104,8 +110,9 @@ int main(int argc, char** argv) {
         static_cast<int>(size_option(argc, argv, "--areas", default_area_count));
     const auto files_per_area =
         static_cast<int>(size_option(argc, argv, "--files-per-area", default_files_per_area));
-    if (area_count > 999 || files_per_area > 9999) {
-        std::fprintf(stderr, "the board's file names take up to 999 areas of up to 9999 files\n");
+    if (area_count > 999 || files_per_area > most_files_per_area) {
+        std::fprintf(stderr, "the board's file names take up to 999 areas of up to %d files\n",
+                     most_files_per_area);
         return 2;
     }
     const std::string dir = plain_argument(argc, argv);
@@ -115,7 +122,12 @@ int main(int argc, char** argv) {
     write_board(board, area_count, files_per_area);
 
     const std::vector<std::string> find = {"find", "drive_c/FILES"};
-    std::vector<Usage> find_runs, door_runs;
+    // The duplicate search's patterns: every upload's base name with any extension.
+    std::vector<std::string> floor = {FLOOR_PROGRAM, "drive_c/FILES"};
+    for (const BenchUpload& upload : bench_uploads()) {
+        floor.push_back(upload.name.substr(0, upload.name.find('.')) + ".*");
+    }
+    std::vector<Usage> find_runs, floor_runs, door_runs;
     // Each run's counts: the last run's, or the first run's that differed from the expected.
     int accepted = 0, refused = 0;
     bool outcome = true;
@@ -123,6 +135,7 @@ int main(int argc, char** argv) {
         run_measured(board, find);  // warms the caches for both sides
         for (int i = 0; i < runs; ++i) {
             find_runs.push_back(run_measured(board, find));
+            floor_runs.push_back(run_measured(board, floor));
             put_uploads_back(board);
             // The uploads area was just written: let its stamps age as a board's would.
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -139,21 +152,33 @@ int main(int argc, char** argv) {
     const long peak_kb = peak_kb_of(door_runs);
     const double door_cpu = least_cpu(door_runs).cpu_seconds;
     const double find_cpu = least_cpu(find_runs).cpu_seconds;
+    const double floor_cpu = least_cpu(floor_runs).cpu_seconds;
     std::printf("Upload check of 20 uploads against %d areas of %d files (least of %d runs):\n",
                 area_count, files_per_area, runs);
-    bool ratio_met =
+    const bool judged = area_count >= goal_areas && files_per_area >= goal_files_per_area;
+    const bool ratio_met =
         report_ratio("the door's whole upload check against one find over the areas' tree",
-                     door_cpu, find_cpu, goal_cpu_ratio);
+                     door_cpu, find_cpu, goal_cpu_ratio) ||
+        !judged;
+    const bool floor_met =
+        report_ratio(
+            "the door's whole upload check against each area's directory read once, names matched",
+            door_cpu, floor_cpu, goal_floor_cpu_ratio) ||
+        !judged;
     bool memory_met = report_memory(peak_kb, goal_peak_kb);
     std::printf("    uploads            %8d accepted, %d refused: %s\n", accepted, refused,
                 outcome ? "as expected, every run" : "WRONG");
     const std::string size = " (20 uploads, " + std::to_string(area_count) + " areas x " +
                              std::to_string(files_per_area) + " files)";
-    summary_cpu_ratio("upload checks" + size, door_cpu, "find", find_cpu, goal_cpu_ratio);
+    const std::string set_for = "200 x 200 files";
+    summary_cpu_ratio("upload checks" + size, door_cpu, "find", find_cpu, goal_cpu_ratio, judged,
+                      set_for);
+    summary_cpu_ratio("upload checks against the directory-read floor" + size, door_cpu, "floor",
+                      floor_cpu, goal_floor_cpu_ratio, judged, set_for);
     summary_memory("upload checks" + size, static_cast<double>(peak_kb) / 1024,
                    static_cast<double>(goal_peak_kb) / 1024);
     summary_line("uploads accepted / refused" + size,
                  std::to_string(accepted) + " / " + std::to_string(refused), "-", "-", "12 / 8",
                  outcome);
-    return ratio_met && memory_met && outcome ? 0 : 1;
+    return ratio_met && floor_met && memory_met && outcome ? 0 : 1;
 }

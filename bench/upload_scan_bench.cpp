@@ -25,6 +25,7 @@ constexpr long default_log_lines = 2'000'000;
 constexpr int upload_count = 50;
 constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 1.5;
+constexpr long goal_log_lines = 100'000;  // the ratio is judged from this size up
 constexpr long goal_peak_kb = 8 * 1024;
 
 // A line of the log's first style on a day: 50 characters or so, like a board's.
@@ -131,14 +132,17 @@ int main(int argc, char** argv) {
         "it (least of %d runs):\n",
         log_lines, static_cast<double>(fs::file_size(board / "drive_c" / "RA" / "RA.LOG")) / 1e6,
         upload_count, runs);
-    bool ratio_met = report_ratio("the door's whole upload check against grep -c -F ' Upload '",
-                                  door_cpu, grep_cpu, goal_cpu_ratio);
+    const bool judged = log_lines >= goal_log_lines;
+    const bool ratio_met =
+        report_ratio("the door's whole upload check against grep -c -F ' Upload '", door_cpu,
+                     grep_cpu, goal_cpu_ratio) ||
+        !judged;
     bool memory_met = report_memory(peak_kb, goal_peak_kb);
     std::printf("    uploads accepted   %8d    of %d: %s\n", taken, upload_count,
                 taken == upload_count ? "all, every run" : "MISSING");
     const std::string size = " (" + std::to_string(log_lines) + " log lines)";
     summary_cpu_ratio("upload check's log scan" + size, door_cpu, "grep -c -F", grep_cpu,
-                      goal_cpu_ratio);
+                      goal_cpu_ratio, judged, std::to_string(goal_log_lines) + " log lines");
     summary_memory("upload check, log scan" + size, static_cast<double>(peak_kb) / 1024,
                    static_cast<double>(goal_peak_kb) / 1024);
     summary_line("uploads accepted after the watermark" + size, std::to_string(taken), "-", "-",

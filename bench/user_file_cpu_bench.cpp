@@ -35,6 +35,9 @@ constexpr double memory_goal_mb = 8.0;         // the door's peak resident memor
 constexpr std::size_t records_per_write = 10000;
 constexpr long default_comparison_users = 10'000'000;
 constexpr long default_lookup_users = 1'000'000;
+// The whole door's comparison is judged from this size up; on fewer users its start outweighs
+// the work.
+constexpr long comparison_goal_users = 100'000;
 
 // What a child cost: CPU seconds, user and system, and its peak resident memory.
 struct Cost {
@@ -223,7 +226,9 @@ int main(int argc, char** argv) {
         print_ratio(("comparison job (S), " + comparison_size).c_str(), comparison.cpu_seconds,
                     comparison_cat_cpu, comparison_goal_ratio);
         summary_cpu_ratio("comparison job S, whole door (" + comparison_size + ")",
-                          comparison.cpu_seconds, "cat", comparison_cat_cpu, comparison_goal_ratio);
+                          comparison.cpu_seconds, "cat", comparison_cat_cpu, comparison_goal_ratio,
+                          comparison_users >= comparison_goal_users,
+                          with_commas(comparison_goal_users) + " users");
 
         std::printf("\nPeak resident memory of the comparison job (goal < %.0f MB):\n",
                     memory_goal_mb);
