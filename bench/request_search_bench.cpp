@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr long default_area_count = 200;
 constexpr long default_files_per_area = 2000;
-constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
+constexpr int runs = 5;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;        // the door at most twice find's CPU time
 constexpr double goal_floor_cpu_ratio = 1.3;  // and at most 1.3 times the floor's
 constexpr long goal_peak_kb = 8 * 1024;       // the door's peak memory under 8 MB

@@ -4,8 +4,9 @@
 # (CPU time is user + system; the door's pauses are not CPU time), the host tool's or reference
 # loop's figure for the same work, their ratio and the goal; then the door's peak memory a job.
 #
-#   bench/run.sh                 a large real board in a few minutes: 100,000 users, a
-#                                1,000,000-line log, 200 areas of 2,000 files
+#   bench/run.sh                 a large real board in a few minutes: 1,000,000 users for the
+#                                comparison, 100,000 for the rest, a 1,000,000-line log,
+#                                200 areas of 2,000 files
 #   bench/run.sh --full          the full sizes: 10,000,000 users, a 2,000,000-line log,
 #                                200 areas of 2,000 files (5 GB of disk, minutes more at first)
 #   bench/run.sh --users N --lookup-users N --scan-users N --log-lines N --areas N
@@ -26,14 +27,14 @@ build="$repo/build-bench"
 boards="$build/boards"
 
 # The default run's sizes.
-users=100000         # the comparison job of the whole door against cat
+users=1000000        # the comparison job of the whole door against cat
 lookup_users=100000  # the after-call lookup and write-back against cat, the caller last
 scan_users=100000    # the in-process scan against the 1 MB read() loop, from 1,000 users up
 log_lines=1000000    # the upload check's log scan against grep
 areas=200            # the upload checks and the file request against find and the floor
 files_per_area=2000
 
-usage() { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while (($#)); do
   case "$1" in

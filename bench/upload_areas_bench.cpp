@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr long default_area_count = 200;
 constexpr long default_files_per_area = 2000;
-constexpr int runs = 3;  // each side is measured this often; the least CPU time counts
+constexpr int runs = 5;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;        // against find
 constexpr double goal_floor_cpu_ratio = 1.5;  // against the floor
 // The ratios are judged from boards of this many areas and files an area up; on smaller ones the

@@ -37,7 +37,7 @@ constexpr long default_comparison_users = 10'000'000;
 constexpr long default_lookup_users = 1'000'000;
 // The whole door's comparison is judged from this size up; on fewer users its start outweighs
 // the work.
-constexpr long comparison_goal_users = 100'000;
+constexpr long comparison_goal_users = 1'000'000;
 
 // What a child cost: CPU seconds, user and system, and its peak resident memory.
 struct Cost {
