@@ -26,13 +26,13 @@ constexpr std::size_t flags_at = in_exitinfo(user_flags_at);  // flag sets A-D, 
 constexpr std::size_t counters_at = in_exitinfo(caller_counters_at);
 constexpr std::size_t minutes_used_at = in_exitinfo(user_minutes_used_at);
 constexpr std::size_t written_counters_bytes = user_fields_end_bytes - caller_counters_at;
-// One read takes every field and as much of the name as its length byte can count.
-constexpr std::size_t read_bytes = name_at + pstring_greatest_bytes;
+// One read takes every field.
+constexpr std::size_t read_bytes = exitinfo_least_bytes;
 
 static_assert(flags_at == 361 && in_exitinfo(user_msgs_posted_at) == 369 && minutes_used_at == 387);
 static_assert(minutes_used_at == counters_at + caller_counters_bytes);
 static_assert(in_exitinfo(user_fields_end_bytes) == exitinfo_least_bytes);
-static_assert(read_bytes >= exitinfo_least_bytes);
+static_assert(name_at + user_name_bytes <= read_bytes);
 static_assert(in_exitinfo(user_written_counters_at) == 377);
 
 // The eight counters in file order, as they go back to the BBS.
@@ -57,8 +57,9 @@ void read_exitinfo() {
     std::array<std::uint8_t, read_bytes> bytes{};
     const std::size_t held = file ? read_at(file.get(), 0, bytes) : 0;
     if (held < exitinfo_least_bytes) end_on_unreadable_file("EXITINFO.BBS");
-    // A name that runs past the end of the file is as long as the file lets it be.
-    call.user_name = std::string(pstring_in(std::span(bytes).first(held), name_at));
+    // A name that runs past the end of its field or of the file is as long as they let it be.
+    call.user_name =
+        std::string(pstring_in(std::span(bytes).first(held), name_at, user_name_bytes));
     // The flag bytes of the two transfer flags' sets (0 to 3), set A for a switch not given.
     auto flag_byte = [&](std::int16_t set) {
         return bytes[flags_at + static_cast<std::size_t>(set)];

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* file_areas_name = "FILES.RA";
 constexpr std::size_t area_dir_at = 32;   // PString, the area directory
 constexpr std::size_t list_dir_at = 73;   // PString, the list directory
+constexpr std::size_t dir_bytes = 41;     // each directory's field: its length byte, 40 characters
 constexpr std::size_t security_at = 114;  // word, the level a caller needs
 constexpr std::size_t kept_bytes = file_area_count * file_area_record_bytes;
 constexpr std::int32_t bytes_per_kb = 1024;
@@ -41,8 +42,8 @@ std::optional<std::uint16_t> load_area(std::int16_t n) {
     if (n < 0 || n >= file_area_count || record + file_area_record_bytes > bytes->size()) {
         return std::nullopt;
     }
-    call.area_dir = std::string(pstring_in(*bytes, record + area_dir_at));
-    call.list_path = std::string(pstring_in(*bytes, record + list_dir_at));
+    call.area_dir = std::string(pstring_in(*bytes, record + area_dir_at, dir_bytes));
+    call.list_path = std::string(pstring_in(*bytes, record + list_dir_at, dir_bytes));
     return read_u16le(*bytes, record + security_at);
 }
 

@@ -15,9 +15,10 @@ namespace {
 constexpr std::int64_t name_from_end_bytes = 80;  // the last caller's name, a PString
 constexpr std::int64_t speed_from_end_bytes =
     61;  // the last call's speed in bits per second, 0 local
-// The speed's place among the bytes read from the name on.
+// The speed's place among the bytes read from the name on; the name's field ends there.
 constexpr std::size_t speed_in_read_at =
     static_cast<std::size_t>(name_from_end_bytes - speed_from_end_bytes);
+constexpr std::size_t name_bytes = speed_in_read_at;
 
 }  // namespace
 
@@ -27,11 +28,11 @@ int read_last_caller() {
     if (!file) return 0;
     const std::int64_t size = file_size(file.get());
     if (size < name_from_end_bytes) return 0;
-    // One read from the name on; the speed lies inside what it takes.
-    std::array<std::uint8_t, pstring_greatest_bytes> bytes{};
+    // One read of the name's field and the speed behind it.
+    std::array<std::uint8_t, speed_in_read_at + 2> bytes{};
     const std::size_t held = read_at(file.get(), size - name_from_end_bytes, bytes);
-    if (held < speed_in_read_at + 2) return 0;
-    call.last_caller_name = std::string(pstring_in(std::span(bytes).first(held), 0));
+    if (held < bytes.size()) return 0;
+    call.last_caller_name = std::string(pstring_in(bytes, 0, name_bytes));
     call.baud = read_u16le(bytes, speed_in_read_at);
     return 1;
 }

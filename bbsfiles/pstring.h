@@ -1,4 +1,5 @@
-// The BBS's length-prefixed strings: one length byte, then that many characters.
+// The BBS's length-prefixed strings: one length byte, then that many characters, in a field of
+// fixed room.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +7,8 @@
 #include <span>
 #include <string_view>
 
-constexpr std::size_t pstring_greatest_bytes = 256;  // a length byte of 255 and its characters
-
-// The string at an offset of bytes in memory; shorter where the bytes end, empty past them.
-std::string_view pstring_in(std::span<const std::uint8_t> bytes, std::size_t at);
+// The string of the field of field_bytes (its length byte included) at an offset of bytes in
+// memory: the characters its length byte counts, never more than the field holds after that
+// byte; shorter where the bytes end, empty past them.
+std::string_view pstring_in(std::span<const std::uint8_t> bytes, std::size_t at,
+                            std::size_t field_bytes);

@@ -7,8 +7,8 @@
 
 namespace {
 
-// At most a record's worth of name beyond a record not yet handed out, and the record itself.
-constexpr std::size_t carried_greatest_bytes = pstring_greatest_bytes + user_record_bytes;
+// At most the start of a record that the block's end cut: every field lies within its record.
+constexpr std::size_t carried_greatest_bytes = user_record_bytes;
 
 // Each block is read to a page boundary, the carried bytes just before it. The file's blocks
 // start on page boundaries too, so the kernel copies page to page: a buffer a few bytes off a
@@ -39,8 +39,8 @@ UserFileBlocks start_user_blocks(const BlockSource& file) {
     return blocks;
 }
 
-// Records are handed out only while a whole name behind them is in the buffer too, so a
-// name never has to be read across two blocks.
+// The whole records of the buffer are handed out; the start of one that the block's end cut
+// goes on to the next block.
 bool next_user_block(UserFileBlocks& blocks) {
     blocks.first_record += static_cast<std::int64_t>(blocks.record_count);
     const std::size_t carried = blocks.held() - blocks.taken;
@@ -63,14 +63,7 @@ bool next_user_block(UserFileBlocks& blocks) {
         if (got < wanted) blocks.size = blocks.read_to;
     }
 
-    const std::size_t held = blocks.held();
-    std::size_t whole = held / user_record_bytes;
-    if (blocks.read_to < blocks.size) {
-        std::size_t with_name = held < pstring_greatest_bytes
-                                    ? 0
-                                    : (held - pstring_greatest_bytes) / user_record_bytes + 1;
-        whole = std::min(whole, with_name);
-    }
+    const std::size_t whole = blocks.held() / user_record_bytes;
     blocks.record_count = whole;
     blocks.taken = whole * user_record_bytes;
     return whole > 0;

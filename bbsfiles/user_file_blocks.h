@@ -30,24 +30,21 @@ struct UserFileBlocks {
 
 UserFileBlocks start_user_blocks(
     const BlockSource& file);  // before the first record; reads nothing
-// True with the next records in the block (at least one); false after the last whole record.
-// Each record's buffer holds pstring_greatest_bytes from its start, or the rest of the file.
+// True with the next records in the block (at least one), each whole in the buffer; false after
+// the last whole record.
 bool next_user_block(UserFileBlocks& blocks);
 
-// Hands visit(record bytes, record number, bytes of the file from the record's start that the
-// buffer holds) every whole record in file order, until visit returns false; a partial last
-// record is no record. False when visit stopped the walk.
+// Hands visit(record bytes, record number) every whole record in file order, until visit returns
+// false; a partial last record is no record. Every field a visit reads lies within its record's
+// user_record_bytes. False when visit stopped the walk.
 template <class Visit>
 bool walk_user_records(const BlockSource& file, Visit&& visit) {
     UserFileBlocks blocks = start_user_blocks(file);
     while (next_user_block(blocks)) {
         const std::uint8_t* record = blocks.records();
-        std::size_t held = blocks.held();
         for (std::size_t i = 0; i < blocks.record_count; ++i) {
-            if (!visit(record, blocks.first_record + static_cast<std::int64_t>(i), held))
-                return false;
+            if (!visit(record, blocks.first_record + static_cast<std::int64_t>(i))) return false;
             record += user_record_bytes;
-            held -= user_record_bytes;
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #include "bbsfiles/user_files.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -32,12 +33,15 @@ FileHandle open_user_file(const char* mode) {
 }
 
 // One pass from the first record; the length byte rules out most records before any character.
+// A length byte that counts past the name's field stands for the whole field, as the reader of
+// the name takes it.
 std::optional<std::int64_t> find_user_record(std::FILE* users, std::string_view name) {
     std::optional<std::int64_t> found;
-    walk_user_records(stream_blocks(users), [&](const std::uint8_t* record, std::int64_t number,
-                                                std::size_t held) {
-        if (record[user_name_at] != name.size()) return true;
-        std::string_view stored = pstring_in(std::span(record, held), user_name_at);
+    walk_user_records(stream_blocks(users), [&](const std::uint8_t* record, std::int64_t number) {
+        const std::size_t length = std::min<std::size_t>(record[user_name_at], user_name_bytes - 1);
+        if (length != name.size()) return true;
+        std::string_view stored =
+            pstring_in(std::span(record, user_record_bytes), user_name_at, user_name_bytes);
         if (!dos_equal(stored, name)) return true;
         call.user_name = std::string(stored);
         found = number;

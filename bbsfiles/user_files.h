@@ -48,7 +48,7 @@ template <class Visit>
 int scan_user_counters(Visit&& visit) {
     BlockFile file = open_block_file(user_file_path());
     if (!file) return 0;
-    walk_user_records(file.source(), [&](const std::uint8_t* record, std::int64_t, std::size_t) {
+    walk_user_records(file.source(), [&](const std::uint8_t* record, std::int64_t) {
         visit(user_counters(record));
         return true;
     });

@@ -10,8 +10,9 @@
 constexpr std::size_t user_record_bytes = 158;
 constexpr std::size_t exitinfo_user_record_at = 241;  // the caller's record in EXITINFO.BBS
 
-constexpr std::size_t user_name_at = 0;           // PString: length byte, then the characters
-constexpr std::size_t user_flags_at = 120;        // flag sets A-D, one byte each
+constexpr std::size_t user_name_at = 0;      // PString: length byte, then the characters
+constexpr std::size_t user_name_bytes = 36;  // the name's field: its length byte and 35 characters
+constexpr std::size_t user_flags_at = 120;   // flag sets A-D, one byte each
 constexpr std::size_t user_msgs_posted_at = 128;  // words from here on, little-endian
 constexpr std::size_t user_last_read_at = 130;
 constexpr std::size_t user_security_at = 132;
@@ -29,6 +30,7 @@ constexpr std::size_t user_written_counters_at = user_uploads_at;
 constexpr std::size_t user_written_counters_bytes = user_today_kb_at + 2 - user_uploads_at;
 
 static_assert(user_fields_end_bytes <= user_record_bytes);
+static_assert(user_name_at + user_name_bytes <= user_flags_at);
 static_assert(user_written_counters_bytes == 10);
 
 // The little-endian word at an offset of a record in memory; decoded in place, without a call.

@@ -20,6 +20,7 @@ constexpr std::size_t log_style_at = 1547;
 
 // A user record, as in USERS.BBS and from exitinfo_user_at on in EXITINFO.BBS.
 constexpr std::size_t name_at = 0;
+constexpr std::size_t name_end = 36;  // the name's field: its length byte and 35 characters
 constexpr std::size_t flags_at = 120;
 constexpr std::size_t msgs_posted_at = 128;
 constexpr std::size_t last_read_at = 130;
@@ -61,9 +62,12 @@ BoardBytes filled(std::size_t size) {
 }
 
 // Writes a PString over the field [at, end): length, characters, then zeros, so no
-// filler sits behind the characters where a reader of a longer length could see it.
+// filler sits behind the characters where a reader of a longer length could see it. A text
+// longer than its field is a fault of the board asked for, in every build.
 void put_pstring(BoardBytes& bytes, std::size_t at, std::size_t end, std::string_view text) {
-    assert(text.size() <= 255 && at + 1 + text.size() <= end && end <= bytes.size());
+    assert(end <= bytes.size());
+    if (text.size() > 255 || at + 1 + text.size() > end)
+        throw std::length_error("longer than its field: " + std::string(text));
     bytes[at] = static_cast<std::uint8_t>(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         bytes[at + 1 + i] = static_cast<std::uint8_t>(text[i]);
@@ -108,7 +112,7 @@ BoardBytes config_ra(const BoardConfig& config) {
 // One user record of USERS.BBS.
 BoardBytes user_record(const UserFields& user) {
     BoardBytes bytes = filled(user_record_size);
-    put_pstring(bytes, name_at, flags_at, user.name);
+    put_pstring(bytes, name_at, name_end, user.name);
     for (std::size_t set = 0; set < user.flags.size(); ++set) {
         bytes[flags_at + set] = user.flags[set];
     }

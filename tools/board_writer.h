@@ -29,7 +29,7 @@ struct BoardConfig {
 };
 
 struct UserFields {
-    std::string name;
+    std::string name;                     // at most 35 characters
     std::array<std::uint8_t, 4> flags{};  // flag sets A-D, one byte each
     std::uint16_t msgs_posted = 0;
     std::uint16_t last_read = 0;

@@ -72,30 +72,47 @@ TEST_F(ConfigFixture, AMissingOrShortConfigurationEndsTheDoorWithItsMessage) {
     }
 }
 
-// A file of just the fields read still serves; the log path, whose length byte here counts past
-// the end, is cut where the file ends.
-TEST_F(ConfigFixture, TheLeastFileServesAndAStringRunningPastItsEndIsCut) {
+// A file of just the fields read still serves; a string whose length byte counts past its
+// field is cut where the next field begins.
+TEST_F(ConfigFixture, TheLeastFileServesAndAStringCountingPastItsFieldIsCutThere) {
     BoardConfig config;
     config.sys_path = "C:\\RA\\";
     config.sysop_name = "Ada Sysop";
     config.log_style = 1;
     BoardBytes bytes = config_ra(config);
     bytes.resize(config_ra_least_bytes);
+    bytes[1374] = 255;
     bytes[1410] = 255;
     write_bytes(board / "CONFIG.RA", bytes);
     read_config();
-    EXPECT_EQ(call.log_path, std::string(bytes.begin() + 1411, bytes.end()));
+    EXPECT_EQ(call.sysop_name, std::string(bytes.begin() + 1375, bytes.begin() + 1410));
+    EXPECT_EQ(call.log_path, std::string(bytes.begin() + 1411, bytes.begin() + 1479));
     EXPECT_EQ(call.sys_path, "C:\\RA\\");
-    EXPECT_EQ(call.sysop_name, "Ada Sysop");
     EXPECT_EQ(call.log_style, 1);
 }
 
-TEST(PstringIn, StopsWhereTheBytesEnd) {
-    const Bytes bytes = {0x05, 'a', 'b'};
-    EXPECT_EQ(pstring_in(bytes, 0), "ab");
-    EXPECT_EQ(pstring_in(bytes, 1), "b");  // length byte "a" = 97, only "b" behind it
-    EXPECT_EQ(pstring_in(bytes, 3), "");   // past the end
-    EXPECT_EQ(pstring_in(bytes, 10), "");
+struct PstringCase {
+    const char* what;
+    std::size_t at;
+    std::size_t field_bytes;
+    std::string_view expected;
+};
+
+// The bytes: a 4-byte field whose length byte counts 9, then a field of "ab" cut by the end.
+TEST(PstringIn, TakesTheCountedCharactersWithinTheFieldAndTheBytes) {
+    const Bytes bytes = {0x09, 'x', 'y', 'z', 0x05, 'a', 'b'};
+    const PstringCase cases[] = {
+        {"a length past the field", 0, 4, "xyz"},
+        {"a field wider than the length", 4, 40, "ab"},
+        {"a length past the bytes' end", 4, 6, "ab"},
+        {"a field of its length byte only", 0, 1, ""},
+        {"a length byte made of a character", 5, 3, "b"},  // "a" counts 97
+        {"at the end", 7, 10, ""},
+        {"past the end", 20, 10, ""},
+    };
+    for (const PstringCase& each : cases) {
+        EXPECT_EQ(pstring_in(bytes, each.at, each.field_bytes), each.expected) << each.what;
+    }
 }
 
 }  // namespace

@@ -121,14 +121,14 @@ TEST_F(ExitinfoFixture, ACallEndedBeforeTheRecordWasReadWritesNothing) {
     EXPECT_TRUE(changed_offsets().empty());
 }
 
-// A file of just the fields read still serves; a name whose length byte counts past its end is
-// cut where the file ends, and the counters are read as they lie.
-TEST_F(ExitinfoFixture, TheLeastFileServesAndANameRunningPastItsEndIsCut) {
+// A file of just the fields read still serves; a name whose length byte counts past its field
+// is its field's 35 characters, and the counters are read as they lie.
+TEST_F(ExitinfoFixture, TheLeastFileServesAndANameCountingPastItsFieldIsCutThere) {
     before.resize(exitinfo_least_bytes);
     before[241] = 255;
     write_bytes(board / "EXITINFO.BBS", before);
     read_exitinfo();
-    EXPECT_EQ(call.user_name, std::string(before.begin() + 242, before.end()));
+    EXPECT_EQ(call.user_name, std::string(before.begin() + 242, before.begin() + 277));
     EXPECT_EQ(call.security, 50);
     EXPECT_EQ(call.today_kb, 120);
     EXPECT_EQ(call.minutes_used, 14);

@@ -51,6 +51,17 @@ TEST_F(LastCallerFixture, EightyBytesHoldTheLastRecord) {
     EXPECT_EQ(call.baud, 1200);
 }
 
+// A name whose length byte counts past its field ends where the speed begins.
+TEST_F(LastCallerFixture, ANameCountingPastItsFieldEndsAtTheSpeed) {
+    BoardBytes bytes = lastcall_bbs({{"Long Named Caller", 2400}});
+    const std::size_t name_at = bytes.size() - 80;
+    bytes[name_at] = 255;
+    write_bytes(board / "LASTCALL.BBS", bytes);
+    ASSERT_EQ(read_last_caller(), 1);
+    EXPECT_EQ(call.last_caller_name, "Long Named Caller" + std::string(1, '\0'));
+    EXPECT_EQ(call.baud, 2400);
+}
+
 // A missing file, one too short for the two fields, or a directory in its place: nothing
 // read, the speed of the B switch kept.
 TEST_F(LastCallerFixture, AFileThatCannotServeChangesNothing) {

@@ -188,6 +188,27 @@ TEST_F(UserFileFixture, APartialLastRecordIsNotFound) {
     EXPECT_EQ(find_user_record(users.get(), "first"), 0);
 }
 
+// A length byte that counts past the name's field: the record's name is the field's 35
+// characters, and nothing of the record's other fields or of the next record is part of it.
+TEST_F(UserFileFixture, ANameCountingPastItsFieldIsReadWithinIt) {
+    BoardBytes bytes = users_named({"Ann Lee", "Next Record"});
+    bytes[0] = 255;
+    write_bytes(board / "ra" / "USERS.BBS", bytes);
+    const std::string field(bytes.begin() + 1, bytes.begin() + 36);
+    const std::string to_the_next_record(bytes.begin() + 1, bytes.begin() + 256);
+    FileHandle users = open_user_file("rb+");
+    ASSERT_TRUE(users);
+    call.user_name = "before";
+    EXPECT_EQ(find_user_record(users.get(), "Ann Lee"), std::nullopt);
+    EXPECT_EQ(find_user_record(users.get(), to_the_next_record), std::nullopt);
+    EXPECT_EQ(find_user_record(users.get(), std::string(bytes.begin() + 1, bytes.begin() + 158)),
+              std::nullopt);
+    EXPECT_EQ(call.user_name, "before");
+    EXPECT_EQ(find_user_record(users.get(), field), 0);
+    EXPECT_EQ(call.user_name, field);
+    EXPECT_EQ(find_user_record(users.get(), "next record"), 1);
+}
+
 // Records where a block of the file ends: before it, across it and after it, and the last one.
 TEST_F(UserFileFixture, FindsRecordsAtEveryPlaceOfALargeFile) {
     constexpr std::size_t records = 2 * user_block_bytes / user_record_bytes + 500;

@@ -72,11 +72,12 @@ TEST_P(ConsoleSize, KeepsThePcLayoutWhenAStatusLineIsLongerThanItsRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     LocalScreen, ConsoleSize,
-    ::testing::Values(
-        ConsoleCase{"CallerAt38400On80x24", 24, 80, "John Caller"},
-        ConsoleCase{"CallerAt38400On120x40", 40, 120, "John Caller"},
-        ConsoleCase{"LongNameOn80x25", 25, 80, "Bartholomew Aloysius Fitzgerald-Smythe"},
-        ConsoleCase{"LongNameOn80x24", 24, 80, "Bartholomew Aloysius Fitzgerald-Smythe"}),
+    ::testing::Values(ConsoleCase{"CallerAt38400On80x24", 24, 80, "John Caller"},
+                      ConsoleCase{"CallerAt38400On120x40", 40, 120, "John Caller"},
+                      // The longest name a user record holds: 35 characters.
+                      ConsoleCase{"LongNameOn80x25", 25, 80, "Bartholomew Aloysius Fitz-Smythe Jr"},
+                      ConsoleCase{"LongNameOn80x24", 24, 80,
+                                  "Bartholomew Aloysius Fitz-Smythe Jr"}),
     [](const ::testing::TestParamInfo<ConsoleCase>& each) { return each.param.name; });
 
 // A caller's name from EXITINFO.BBS is shown as the PC showed it: its control codes are glyphs,

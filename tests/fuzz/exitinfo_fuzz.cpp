@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz_check(call.security == word_at(before, 373) && call.minutes_used == word_at(before, 387),
                "the counters at their places");
+    fuzz_check(call.user_name == pstring_at(before, 241, 36), "the name within its field");
     fuzz_check(
         call.batch_flags == static_cast<std::uint8_t>(before[flags_at + (choice & 3)]) &&
             call.single_flags == static_cast<std::uint8_t>(before[flags_at + ((choice >> 2) & 3)]),

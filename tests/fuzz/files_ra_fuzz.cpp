@@ -27,8 +27,8 @@ void check_area(const std::string& bytes, std::uint16_t security, std::int16_t n
                    "a record outside the file is no area");
         return;
     }
-    std::string area_dir = pstring_at(bytes, record + 32);
-    std::string list_dir = pstring_at(bytes, record + 73);
+    std::string area_dir = pstring_at(bytes, record + 32, 41);
+    std::string list_dir = pstring_at(bytes, record + 73, 41);
     std::uint16_t level = word_at(bytes, record + 114);
     bool may_reach = level <= security && !area_dir.empty();
     fuzz_check(reachable == (may_reach ? 1 : 0), "reached by level, when it has a directory");

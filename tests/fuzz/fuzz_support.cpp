@@ -73,9 +73,10 @@ std::string with_crlf(std::string_view text) {
     return bytes;
 }
 
-std::string pstring_at(std::string_view bytes, std::size_t at) {
+std::string pstring_at(std::string_view bytes, std::size_t at, std::size_t field_bytes) {
     if (at >= bytes.size()) return {};
-    return std::string(bytes.substr(at + 1, static_cast<std::uint8_t>(bytes[at])));
+    const std::size_t length = static_cast<std::uint8_t>(bytes[at]);
+    return std::string(bytes.substr(at + 1, std::min(length, field_bytes - 1)));
 }
 
 std::uint16_t word_at(std::string_view bytes, std::size_t at) {

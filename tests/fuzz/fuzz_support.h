@@ -33,8 +33,9 @@ std::string as_read(std::string_view bytes);
 // The text with every "\n" written as CR LF, as a DOS text-mode write gives it.
 std::string with_crlf(std::string_view text);
 
-// The length-prefixed string at an offset of the bytes, cut where they end; empty past them.
-std::string pstring_at(std::string_view bytes, std::size_t at);
+// The length-prefixed string of the field of field_bytes (length byte included) at an offset of
+// the bytes: no more characters than the field holds, cut where the bytes end; empty past them.
+std::string pstring_at(std::string_view bytes, std::size_t at, std::size_t field_bytes);
 
 // The little-endian word at an offset of the bytes (both bytes must lie within them).
 std::uint16_t word_at(std::string_view bytes, std::size_t at);

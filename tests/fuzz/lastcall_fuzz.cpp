@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t name_at = bytes.size() - 80;
     std::size_t speed_at = bytes.size() - 61;
     fuzz_check(read == 1, "a file of a whole record is read");
-    fuzz_check(call.last_caller_name ==
-                   bytes.substr(name_at + 1, static_cast<std::uint8_t>(bytes[name_at])),
-               "the name from its place, cut at the file's end");
+    fuzz_check(call.last_caller_name == pstring_at(bytes, name_at, speed_at - name_at),
+               "the name from its place, cut where the speed's field begins");
     fuzz_check(call.baud == word_at(bytes, speed_at), "the speed from its place");
     fuzz_check(read_scratch_file("LASTCALL.BBS") == bytes, "nothing is written to it");
     return 0;

@@ -1,6 +1,7 @@
 // USERS.BBS of any bytes: the scan visits every whole record with the counters at their
 // places; the search for a name (given first in the input: a length byte and the characters)
-// finds the first record of that name, compared without regard to case within the record;
+// finds the first record of that name, compared without regard to case within the name's field
+// of the record however far its length byte counts;
 // a record's counters are read at their places, and writing them back changes the record's
 // five words and nothing else.
 #include <cstdint>
@@ -15,11 +16,11 @@ namespace {
 
 constexpr std::size_t record_bytes = 158;
 
-// The name of record n as the record holds it: its length byte, cut at the record's end.
+constexpr std::size_t name_bytes = 36;  // the name's field: its length byte and 35 characters
+
+// The name of record n as the record holds it: its length byte, cut at the end of its field.
 std::string record_name(const std::string& bytes, std::size_t n) {
-    std::size_t at = n * record_bytes;
-    std::size_t length = static_cast<std::uint8_t>(bytes[at]);
-    return bytes.substr(at + 1, std::min(length, record_bytes - 1));
+    return pstring_at(bytes, n * record_bytes, name_bytes);
 }
 
 }  // namespace
@@ -50,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::int64_t> found = find_user_record(users.get(), wanted);
     std::optional<std::size_t> expected;
     for (std::size_t n = 0; n < records && !expected; ++n) {
-        bool whole = static_cast<std::uint8_t>(bytes[n * record_bytes]) == wanted.size() &&
-                     wanted.size() < record_bytes;
-        if (whole && dos_equal(record_name(bytes, n), wanted)) expected = n;
+        if (dos_equal(record_name(bytes, n), wanted)) expected = n;
     }
     fuzz_check(found.has_value() == expected.has_value() &&
                    (!found || static_cast<std::size_t>(*found) == *expected),
