@@ -23,6 +23,7 @@ constexpr int set_lock_command = F_SETLK;  // a host without them: locks of the 
 #endif
 
 constexpr auto lock_retry_pause = std::chrono::milliseconds(20);
+constexpr int most_made_anew = 8;  // guards made anew after their holders removed them, at most
 
 // One try at a lock or an unlock of the bytes; true when it is done.
 bool set_lock(int fd, short type, std::int64_t start, std::int64_t length) {
@@ -50,17 +51,28 @@ struct LockTarget {
     ino_t inode = 0;
 };
 
-// True while the name still leads to the open file: nobody renamed another file over it.
+// True while the name still leads to the open file: nobody renamed another file over it, and
+// no door removed it.
 bool still_named(const LockTarget& target, const std::string& path) {
     struct stat named;
     if (stat(path.c_str(), &named) != 0) return false;
     return target.device == named.st_dev && target.inode == named.st_ino;
 }
 
+// The file that the descriptor is open on.
+LockTarget target_of(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return LockTarget{};
+    return LockTarget{fd, status.st_dev, status.st_ino};
+}
+
 // The name opened for writing, as the lock requires, when it is an ordinary file; -1 otherwise.
-// The open never waits and no program the door starts inherits the descriptor.
-LockTarget open_for_lock(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// A guard file of the door's own is made when missing, never through a link. The open never
+// waits and no program the door starts inherits the descriptor.
+LockTarget open_for_lock(const std::string& path, bool make) {
+    const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd =
+        make ? open(path.c_str(), flags | O_CREAT | O_NOFOLLOW, 0666) : open(path.c_str(), flags);
     if (fd < 0) return LockTarget{};
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -85,21 +97,30 @@ bool wait_before_retry(Deadline deadline) {
 
 }  // namespace
 
-// The lock goes first, the descriptor after it; a descriptor the caller lent stays open.
+// A guard file goes while it is still locked: a door that opened it in the meantime finds its
+// name gone once it gets the lock, and makes the file anew. Then the lock goes, the descriptor
+// after it; a descriptor the caller lent stays open.
 void LockRelease::operator()(LockedBytes* locked) const {
+    if (!locked->removed_path.empty() && still_named(target_of(locked->fd), locked->removed_path)) {
+        unlink(locked->removed_path.c_str());
+    }
     set_lock(locked->fd, F_UNLCK, locked->start, locked->length);
     if (locked->owns_fd) close(locked->fd);
     delete locked;
 }
 
-// The name is opened anew after each rename seen, so the lock ends on the file that the other
-// doors find under the name, not on one that a finished rewrite put aside.
-LockResult lock_named_file(std::string_view dos_path, int patience_ms, FileLock& lock) {
+namespace {
+
+// The whole file under the name, opened anew after each rename or removal seen, so the lock
+// ends on the file that the other doors find under the name, not on one that a finished
+// rewrite put aside or a finished run removed.
+LockResult lock_by_name(std::string_view dos_path, int patience_ms, bool make, FileLock& lock) {
     lock.reset();
     Deadline deadline = deadline_after(patience_ms);
+    int made_anew = 0;
     for (;;) {
         std::string path = host_path(dos_path);
-        const LockTarget target = open_for_lock(path);
+        const LockTarget target = open_for_lock(path, make);
         const int fd = target.fd;
         if (fd < 0) return LockResult::unusable;
         bool busy = false;
@@ -118,13 +139,26 @@ LockResult lock_named_file(std::string_view dos_path, int patience_ms, FileLock&
             return LockResult::busy;
         }
         if (still_named(target, path)) {
-            lock.reset(new LockedBytes{fd, true, 0, 0});
+            lock.reset(new LockedBytes{fd, true, 0, 0, make ? path : std::string()});
             return LockResult::held;
         }
         set_lock(fd, F_UNLCK, 0, 0);
         close(fd);
+        // A guard that the door holding it has just removed is made anew at once: that door
+        // is done. Any other name that keeps moving is waited for.
+        if (make && ++made_anew <= most_made_anew) continue;
         if (!wait_before_retry(deadline)) return LockResult::busy;
     }
+}
+
+}  // namespace
+
+LockResult lock_named_file(std::string_view dos_path, int patience_ms, FileLock& lock) {
+    return lock_by_name(dos_path, patience_ms, false, lock);
+}
+
+LockResult lock_guard_file(std::string_view dos_path, FileLock& lock) {
+    return lock_by_name(dos_path, 0, true, lock);
 }
 
 LockResult lock_file_bytes(std::FILE* file, std::int64_t offset, std::int64_t length,
@@ -137,6 +171,6 @@ LockResult lock_file_bytes(std::FILE* file, std::int64_t offset, std::int64_t le
         if (!lock_is_busy()) return LockResult::unusable;
         if (!wait_before_retry(deadline)) return LockResult::busy;
     }
-    lock.reset(new LockedBytes{fd, false, offset, length});
+    lock.reset(new LockedBytes{fd, false, offset, length, std::string()});
     return LockResult::held;
 }

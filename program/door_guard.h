@@ -1,5 +1,5 @@
-// The door's outermost frame: the local screen, the keyboard and the caller's line are held for
-// the whole run and given back once at its end, however the run ends.
+// The door's outermost frame: the node directory, the local screen, the keyboard and the
+// caller's line are held for the whole run and given back once at its end, however the run ends.
 #pragma once
 
 #include <exception>
@@ -7,10 +7,18 @@
 
 #include "door/door_exits.h"
 #include "host/console.h"
+#include "host/file_locks.h"
 #include "host/keyboard.h"
 #include "host/serial_line.h"
 
 void report_stop(std::string_view why);  // shows on the local screen only why the door stopped
+
+constexpr const char* node_guard_name = "fileward.lck";  // in the node directory while a door runs
+
+// True with the node directory's guard held in node_lock for the run, or where the directory
+// takes no guard; false, and the local screen says so, while another door runs there. Never
+// waits.
+bool hold_node_directory(FileLock& node_lock);
 
 // Runs the door's body with the keyboard in raw mode and the terminal's wrap off; every exception,
 // of any type, ends here, and the terminal and the line are restored. Always 0, the door's exit

@@ -11,7 +11,6 @@
 #include "door/remote_console.h"
 #include "host/clock.h"
 #include "host/console.h"
-#include "host/file_locks.h"
 #include "host/signals.h"
 #include "program/door_guard.h"
 #include "program/exit_path.h"
@@ -52,15 +51,6 @@ void run_call(const std::vector<std::string_view>& args) {
         compare_with_others();
     else if (call.request_mode == 1)
         run_file_request();
-}
-
-// One door at a time in a node directory: a second one would write its own copy of the
-// caller's counters back over the first one's. The lock on EXITINFO.BBS lasts the whole run;
-// without the file there is no write-back to protect, and the door goes on to its own end.
-bool hold_node_directory(FileLock& node_lock) {
-    if (lock_named_file("EXITINFO.BBS", 0, node_lock) != LockResult::busy) return true;
-    console_write("\nAnother FILEWARDEN is running in this node directory\n");
-    return false;
 }
 
 // The call, then the exit path; only a fatal file end and after-call mode skip the exit path.

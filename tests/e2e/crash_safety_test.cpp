@@ -195,8 +195,9 @@ std::string damage_of(const Snapshot& now, const Outcomes& outcomes) {
             if (whole_run == outcomes.after.end() || !whole_run->second.starts_with(bytes) ||
                 (!bytes.empty() && !bytes.ends_with("\r\n")))
                 return name + " holds a part of a line";
-        } else if (name != "files.bKK" && name != "RA-UDUP.DKK") {
-            // A work file may stay behind a kill: the next run writes it anew.
+        } else if (name != "files.bKK" && name != "RA-UDUP.DKK" && name != "fileward.lck") {
+            // A work file may stay behind a kill: the next run writes it anew. So may the
+            // node's guard: the next door locks it and removes it at its end.
             return place.string() + " was left on the board";
         }
     }

@@ -2,6 +2,7 @@
 // FILES.RA, the areas and their lists, USERS.BBS and the logs through the drive link.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ constexpr std::string_view done_notice = " Requested files are transfered ";
 // As the console shows it, its line feeds returning to column 1.
 constexpr std::string_view another_door =
     "\r\nAnother FILEWARDEN is running in this node directory\r\n";
+constexpr const char* node_guard = "fileward.lck";  // the guard a door holds in its node
 
 fs::path drive(const fs::path& board) {
     return board / "drive_c";
@@ -369,12 +371,44 @@ TEST(SeveralNodes, ASecondDoorInARunningNodesDirectoryEndsTouchingNothing) {
     EXPECT_FALSE(written_since_aged(board / "EXITINFO.BBS"));
     EXPECT_EQ(read_file(board / "EXITINFO.BBS"), before);
     EXPECT_FALSE(fs::exists(board / "RA-UDUP.DAT"));
+    EXPECT_TRUE(fs::exists(board / node_guard)) << "the first door's guard is left to it";
 
     send_local(first, "\x1bOR");
     ASSERT_EQ(wait_exit(first), 0);
+    EXPECT_FALSE(fs::exists(board / node_guard)) << "the first door removed its guard";
     const Bytes after = read_file(board / "EXITINFO.BBS");
     EXPECT_EQ(word_at(after, 373), 0) << "security 0 after F3";
     EXPECT_EQ(word_at(after, 387), 1000) << "minutes used after F3";
+}
+
+// The BBS keeps its node's EXITINFO.BBS locked while its door runs, the way DOS share modes
+// reach the host: a write lock of the whole file and an exclusive flock, both held by the BBS's
+// own process. The door runs its whole call and writes the caller's record back all the same.
+TEST(SeveralNodes, ABbsHoldingItsExitinfoLockedDoesNotStopTheDoor) {
+    TempDir board;
+    write_shared_board(board.path);
+    fs::path node = write_node(board.path, 1, {});
+    age_file(node / "EXITINFO.BBS");
+
+    int held = open((node / "EXITINFO.BBS").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_SETLK, &whole), 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+    DoorRun run;
+    start_door(run, {.board = node, .args = {"U"}});
+    ASSERT_EQ(wait_exit(run, 30s), 0) << printable(local_bytes(run));
+    close(held);
+
+    const std::string local = local_bytes(run);
+    EXPECT_EQ(local.find(another_door), std::string::npos) << printable(local);
+    EXPECT_EQ(exit_path_fault(local, ScreenBytes::cp437), "") << printable(local);
+    EXPECT_TRUE(written_since_aged(node / "EXITINFO.BBS")) << "the caller's record went back";
+    EXPECT_TRUE(fs::exists(node / "RA-UDUP.DAT")) << "the upload check ran";
+    EXPECT_FALSE(fs::exists(node / node_guard));
 }
 
 }  // namespace

@@ -94,6 +94,54 @@ TEST_F(FileLocks, OnlyAnOrdinaryFileThatCanBeWrittenCanBeLocked) {
     }
 }
 
+// A guard file of the door's own: made when missing, whatever the case of the name on disk,
+// one holder at a time, and gone once released; one that a killed door left serves the next.
+TEST_F(FileLocks, AGuardFileIsMadeHeldByOneAndRemovedOnRelease) {
+    FileLock first;
+    FileLock second;
+    ASSERT_EQ(lock_guard_file("guard.lck", first), LockResult::held);
+    EXPECT_TRUE(fs::exists(dir / "guard.lck"));
+    EXPECT_EQ(lock_guard_file("GUARD.LCK", second), LockResult::busy);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(fs::exists(dir / "guard.lck")) << "a door kept out leaves the guard";
+    first.reset();
+    EXPECT_FALSE(fs::exists(dir / "guard.lck"));
+
+    write_file(dir / "GUARD.LCK", "");  // left behind by a killed door
+    ASSERT_EQ(lock_guard_file("guard.lck", second), LockResult::held);
+    EXPECT_EQ(lock_named_file("GUARD.LCK", 0, first), LockResult::busy) << "the same file";
+    second.reset();
+    EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+// A guard made anew under the name by another door while this one held the old file is
+// not removed when this one lets go: it is the other door's.
+TEST_F(FileLocks, ReleasingAGuardLeavesOneMadeAnewUnderItsName) {
+    FileLock first;
+    ASSERT_EQ(lock_guard_file("guard.lck", first), LockResult::held);
+    fs::remove(dir / "guard.lck");
+    FileLock second;
+    ASSERT_EQ(lock_guard_file("guard.lck", second), LockResult::held);
+    first.reset();
+    EXPECT_TRUE(fs::exists(dir / "guard.lck"));
+    FileLock third;
+    EXPECT_EQ(lock_guard_file("guard.lck", third), LockResult::busy);
+    second.reset();
+    EXPECT_FALSE(fs::exists(dir / "guard.lck"));
+}
+
+// Where the name cannot be a file the door may lock, the guard is unusable and nothing is made.
+TEST_F(FileLocks, AGuardWhereNoFileCanBeIsUnusable) {
+    fs::create_directory(dir / "DIR.LCK");
+    fs::create_symlink(dir / "elsewhere", dir / "LINK.LCK");
+    FileLock lock;
+    for (const char* name : {"DIR.LCK", "LINK.LCK", "MISSING\\GUARD.LCK"}) {
+        EXPECT_EQ(lock_guard_file(name, lock), LockResult::unusable) << name;
+        EXPECT_FALSE(lock);
+    }
+    EXPECT_FALSE(fs::exists(dir / "elsewhere")) << "no file made through a link";
+}
+
 TEST_F(FileLocks, RecordsOfOneFileAreLockedApart) {
     write_file(dir / "USERS.BBS", std::string(3 * 158, 'u'));
     std::FILE* one = std::fopen("USERS.BBS", "rb+");

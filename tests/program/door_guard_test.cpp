@@ -1,14 +1,18 @@
 #include "program/door_guard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +21,7 @@
 #include "tests/support/caller_socket.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tools/board_writer.h"
 
 namespace {
 
@@ -103,6 +108,115 @@ TEST_F(DoorTerminals, EveryWayOutRestoresTheTerminalAndClosesTheLineOnce) {
             kind.message.empty() ? "" : "\nFILEWARDEN stopped: " + kind.message + "\n";
         EXPECT_EQ(screen.text(), "\x1b[?7l" + shown + "\x1b[0m\x1b[?25h\x1b[?7h");
     }
+}
+
+// A node directory with the BBS's EXITINFO.BBS in it.
+struct NodeGuard : ::testing::Test {
+    TempDir node;
+    ChangeDir in_node{node.path};
+    void SetUp() override { write_bytes(node / "EXITINFO.BBS", exitinfo(UserFields{})); }
+    bool guard_exists() const { return std::filesystem::exists(node / node_guard_name); }
+};
+
+// How the BBS holds EXITINFO.BBS while its door runs: the locks that DOS share modes become.
+struct BbsLock {
+    const char* what;
+    int fcntl_type;  // F_WRLCK or F_RDLCK on the whole file, or 0 for none
+    int flock_mode;  // LOCK_EX or LOCK_SH, or 0 for none
+};
+
+const BbsLock bbs_locks[] = {
+    {"a write lock of the whole file", F_WRLCK, 0},
+    {"a read lock of the whole file", F_RDLCK, 0},
+    {"an exclusive flock", 0, LOCK_EX},
+    {"a shared flock", 0, LOCK_SH},
+    {"a write lock and an exclusive flock", F_WRLCK, LOCK_EX},
+};
+
+// The BBS, a process of its own, holding its lock on EXITINFO.BBS until it is told to end.
+struct BbsHolding {
+    pid_t pid = -1;
+    int ready[2] = {-1, -1};
+    int finish[2] = {-1, -1};
+    bool held = false;
+
+    explicit BbsHolding(const BbsLock& lock) {
+        if (pipe(ready) != 0 || pipe(finish) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            int fd = open("EXITINFO.BBS", O_RDWR);
+            struct flock whole {};
+            whole.l_type = static_cast<short>(lock.fcntl_type);
+            whole.l_whence = SEEK_SET;
+            bool locked = fd >= 0 && (lock.fcntl_type == 0 || fcntl(fd, F_SETLK, &whole) == 0) &&
+                          (lock.flock_mode == 0 || flock(fd, lock.flock_mode | LOCK_NB) == 0);
+            char byte = locked ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(finish[0], &byte, 1);
+            _exit(0);
+        }
+        char byte = 0;
+        held = pid > 0 && read(ready[0], &byte, 1) == 1 && byte == 'y';
+    }
+    ~BbsHolding() {
+        if (pid > 0) {
+            (void)!write(finish[1], "x", 1);
+            waitpid(pid, nullptr, 0);
+        }
+        for (int fd : {ready[0], ready[1], finish[0], finish[1]})
+            if (fd >= 0) close(fd);
+    }
+};
+
+TEST_F(NodeGuard, ABbsHoldingItsExitinfoLockedDoesNotStopTheDoor) {
+    for (const BbsLock& lock : bbs_locks) {
+        SCOPED_TRACE(lock.what);
+        BbsHolding bbs(lock);
+        ASSERT_TRUE(bbs.held);
+        StdoutCapture screen;
+        FileLock node_lock;
+        EXPECT_TRUE(hold_node_directory(node_lock));
+        EXPECT_TRUE(node_lock) << "the guard is held";
+        console_flush();
+        EXPECT_EQ(screen.text(), "");
+        node_lock.reset();
+        EXPECT_FALSE(guard_exists()) << "the run leaves no guard behind";
+    }
+}
+
+// A second door is kept out while the first holds the node, without taking its guard away;
+// once the first is done, the next door gets the node, also after a guard a kill left behind.
+TEST_F(NodeGuard, OneDoorAtATimeHoldsTheNode) {
+    FileLock first;
+    ASSERT_TRUE(hold_node_directory(first));
+    ASSERT_TRUE(guard_exists());
+    {
+        StdoutCapture screen;
+        FileLock second;
+        EXPECT_FALSE(hold_node_directory(second));
+        EXPECT_FALSE(second);
+        console_flush();
+        EXPECT_EQ(screen.text(), "\nAnother FILEWARDEN is running in this node directory\n");
+    }
+    EXPECT_TRUE(guard_exists()) << "the door kept out leaves the first one's guard";
+    pid_t other_process = fork();
+    ASSERT_GE(other_process, 0);
+    if (other_process == 0) {
+        FileLock other;
+        _exit(lock_guard_file(node_guard_name, other) == LockResult::busy ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(other_process, &status, 0), other_process);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a door in another process";
+
+    first.reset();
+    EXPECT_FALSE(guard_exists());
+    write_file(node / node_guard_name, "");  // left by a door that was killed
+    FileLock next;
+    EXPECT_TRUE(hold_node_directory(next));
+    EXPECT_TRUE(next);
+    next.reset();
+    EXPECT_FALSE(guard_exists());
 }
 
 }  // namespace
