@@ -1,6 +1,7 @@
 #include "host/text_files.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -21,17 +22,33 @@ int next_byte(TextFile& text) {
     return c;
 }
 
+// Takes the first bytes of a line off again after a write that the disk cut short, so the
+// file ends where it ended before them and the next line starts a line of its own. An appended
+// write leaves the descriptor just past the bytes it put down. Only a file that still ends
+// there is cut: a line that another node appended behind them in the meantime stays whole.
+void cut_back(int fd, ssize_t written) {
+    const off_t end_of_part = lseek(fd, 0, SEEK_CUR);
+    struct stat status;
+    if (end_of_part < written || fstat(fd, &status) != 0 || status.st_size != end_of_part) return;
+    while (ftruncate(fd, end_of_part - written) != 0 && errno == EINTR) {
+    }
+}
+
 // The bytes go to the end of the file in one write, however long the line: lines that doors of
-// other nodes append at the same moment never interleave. The stream then stands at the new
-// end, as if it had written them itself.
+// other nodes append at the same moment never interleave. A line goes whole or not at all: the
+// part of it that a full disk took is cut back. The stream then stands at the new end, as if it
+// had written them itself.
 bool append_whole(std::FILE* file, const std::string& bytes) {
     if (std::fflush(file) != 0) return false;
+    const int fd = fileno(file);
     ssize_t done = 0;
     do {
-        done = ::write(fileno(file), bytes.data(), bytes.size());
+        done = ::write(fd, bytes.data(), bytes.size());
     } while (done < 0 && errno == EINTR);
+    const bool whole = done == static_cast<ssize_t>(bytes.size());
+    if (!whole && done > 0) cut_back(fd, done);
     fseeko(file, 0, SEEK_END);
-    return done == static_cast<ssize_t>(bytes.size());
+    return whole;
 }
 
 }  // namespace
@@ -94,4 +111,9 @@ bool write_text(TextFile& text, std::string_view chars) {
     // What the door wrote itself may be read back.
     text.unread_bytes += static_cast<std::int64_t>(bytes.size());
     return std::fflush(file) == 0;
+}
+
+std::string missing_line_text(std::string_view log_name, std::string_view file_name) {
+    return "Unable to write " + std::string(log_name) + ": the line of " + std::string(file_name) +
+           " is missing";
 }

@@ -25,5 +25,11 @@ std::optional<TextFile> open_text(std::string_view dos_path, const char* mode);
 // the size it had when it was opened.
 std::optional<std::string> read_text_piece(TextFile& text, std::size_t max_chars);
 
-bool write_text(TextFile& text,
-                std::string_view chars);  // writes with "\n" as CR LF; true when all were written
+// Writes with "\n" as CR LF; true when all were written. A file opened to append takes the
+// text in one write at its end, whole or not at all: after a short write (a full disk) it is cut
+// back to the size it had, and false tells the caller that the line is missing.
+bool write_text(TextFile& text, std::string_view chars);
+
+// The local screen's line for a log's line that did not go out, for the file it was about:
+// "Unable to write newupl.log: the line of FOO.ZIP is missing".
+std::string missing_line_text(std::string_view log_name, std::string_view file_name);

@@ -104,13 +104,15 @@ NameOutcome take_matches(const NameMatches& matches, const FileRequest& request,
                          const std::string& date, RequestTally& tally, RequestFiles& files) {
     for (const AreaMatch& match : matches) {
         if (!take_within_limits(tally, file_kb(match.file.size))) return NameOutcome::limit_reached;
-        bool written =
-            write_text(files.log, request_log_line(match.file.name, call.user_name, date)) &&
-            write_text(files.batch, transfer_command(request.protocol, match.area_dir,
-                                                     match.file.name, call.download_dir));
-        if (!written) {
-            // A batch that lost a command would copy less than the caller was shown.
-            console_write("\nUnable to write dwdolbin.bat or xferdwl.log: no file is copied\n");
+        // A batch that lost a command would copy less than the caller was shown.
+        if (!write_text(files.log, request_log_line(match.file.name, call.user_name, date))) {
+            console_write("\n" + missing_line_text(request_log_name, match.file.name) +
+                          ", no file is copied\n");
+            return NameOutcome::unwritten;
+        }
+        if (!write_text(files.batch, transfer_command(request.protocol, match.area_dir,
+                                                      match.file.name, call.download_dir))) {
+            console_write("\nUnable to write dwdolbin.bat: no file is copied\n");
             return NameOutcome::unwritten;
         }
         remote_printf("%s",

@@ -40,7 +40,7 @@ void take_back_upload(std::int32_t kb) {
     remote_printf("%s", panel_figures_text(download_allowed).c_str());
 }
 
-// A run reports a log it cannot write once, and goes on without it.
+// A run reports a log it cannot open once, and goes on without it.
 void report_refusals_log() {
     if (call.refusals_log_reported == 1) return;
     call.refusals_log_reported = 1;
@@ -93,7 +93,9 @@ void refuse_upload(RefusalCode code) {
         size_bytes = call.find_data.size;
     }
 
-    if (log && !write_text(*log, radupli_line(code))) report_refusals_log();
+    if (log && !write_text(*log, radupli_line(code)))
+        show_local_problem(
+            missing_line_text(refusals_log_name, call.upload_name + call.upload_ext));
     log.reset();
 
     // An upload in no area is on no list a caller reads: it is off the board already.

@@ -50,10 +50,17 @@ struct AcceptedLog {
     bool reported = false;
 };
 
+// A log that could not be opened is reported once; a line that the disk did not take is
+// reported each time, with the upload it was for.
 void log_accepted(AcceptedLog& log) {
-    if (log.file && write_text(*log.file, newupl_line())) return;
-    if (!log.reported) show_local_problem("Unable to write newupl.log");
-    log.reported = true;
+    if (!log.file) {
+        if (!log.reported) show_local_problem("Unable to write newupl.log");
+        log.reported = true;
+        return;
+    }
+    if (!write_text(*log.file, newupl_line()))
+        show_local_problem(
+            missing_line_text(accepted_log_name, call.upload_name + call.upload_ext));
 }
 
 // The checks in their order, up to the first refusal.

@@ -17,6 +17,7 @@
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
 #include "tests/support/request_board.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -499,3 +500,40 @@ INSTANTIATE_TEST_SUITE_P(
                                   "ONE.ZIP\r",
                                   {"ONE.ZIP"}}),
     [](const ::testing::TestParamInfo<NowhereCase>& each) { return each.param.name; });
+
+// xferdwl.log on a disk that is full: the accepted file's line is missing whole, the operator
+// reads which, and nothing is copied; once there is room again, the next request's line starts
+// a line of its own.
+TEST(FileRequest, ALogLineAFullDiskCannotTakeLeavesTheLogAsItWasAndCopiesNothing) {
+    SmallDisk disk(64 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    TempDir board;
+    write_board(board.path, request_board(1000, 0, 0));
+    write_areas(board.path, {{"A0", 10, {{"ONE.ZIP", 10}}}});
+    const std::string old = whole_lines(disk_page_bytes() - 10);
+    write_file(disk / "xferdwl.log", old);
+    fs::create_symlink(disk / "xferdwl.log", board / "xferdwl.log");
+    disk.fill();
+
+    DoorRun run;
+    RequestTimes times;
+    ASSERT_EQ(run_request(run, board.path, "2", "ONE.ZIP\r", times), 0);
+    EXPECT_NE(local_bytes(run).find(
+                  "Unable to write xferdwl.log: the line of ONE.ZIP is missing, no file is copied"),
+              std::string::npos)
+        << printable(local_bytes(run));
+    EXPECT_EQ(read_text(disk / "xferdwl.log"), old);
+    EXPECT_EQ(remote_bytes(run).find(done_notice), std::string::npos);
+    EXPECT_TRUE(names_in(download_path(board.path)).empty());
+
+    fs::remove(disk / "FILLER");
+    DoorRun next;
+    ASSERT_EQ(run_request(next, board.path, "2", "ONE.ZIP\r", times), 0);
+    const std::string log = read_text(disk / "xferdwl.log");
+    ASSERT_EQ(log.substr(0, old.size()), old);
+    const std::string added = log.substr(old.size());
+    EXPECT_TRUE(added == log_lines({"ONE.ZIP"}, times.started) ||
+                added == log_lines({"ONE.ZIP"}, times.ended))
+        << printable(added);
+    EXPECT_EQ(names_in(download_path(board.path)), std::vector<std::string>{"ONE.ZIP"});
+}

@@ -1,13 +1,16 @@
-// Logs that doors of several nodes append to at once: every line lands whole.
+// Logs that doors of several nodes append to at once: every line lands whole, and a line that
+// a full disk cannot take whole leaves no part of itself.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "host/text_files.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,6 +65,68 @@ TEST(AppendedLines, LinesAppendedByManyProgramsAtOnceNeverInterleave) {
         }
     }
     EXPECT_TRUE(seen.empty()) << seen.size() << " lines no writer wrote";
+}
+
+// A line of each of the door's logs, as the door writes it.
+struct LogLine {
+    const char* log;
+    std::string line;
+};
+
+const LogLine log_lines[] = {
+    {"newupl.log", "GOOD.TXT \t Jane Uploader                        Sat Dec 19 2026\n"},
+    {"radupli.log", "BAD.EXE\tJane Uploader                        refused Sat Dec 19 2026\n"},
+    {"xferdwl.log", "    GAME1.ZIP -                        Jane Uploader Sat Dec 19 2026\n"},
+};
+
+// How much of the line the full disk still takes: the room left in the log's last page.
+struct FullDisk {
+    const char* what;
+    std::size_t room_bytes;
+};
+
+const FullDisk full_disks[] = {
+    {"the disk takes the line's first bytes", 10},
+    {"the disk takes no byte", 0},
+};
+
+// The line with DOS line ends, as it lies in the file.
+std::string on_disk(const std::string& line) {
+    std::string bytes;
+    for (char c : line) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return bytes;
+}
+
+// What the log holds behind its old bytes, which must be there unchanged.
+std::string after_old(const std::filesystem::path& log, const std::string& old) {
+    const std::string now = read_text(log);
+    EXPECT_EQ(now.substr(0, old.size()), old) << "the old bytes";
+    return now.size() > old.size() ? now.substr(old.size()) : "";
+}
+
+TEST(AppendedLines, ALineAFullDiskCannotTakeWholeLeavesTheLogAsItWas) {
+    for (const LogLine& each : log_lines) {
+        for (const FullDisk& full : full_disks) {
+            SCOPED_TRACE(std::string(each.log) + ": " + full.what);
+            SmallDisk disk(64 * 1024);
+            SKIP_UNLESS_MOUNTED(disk);
+            ChangeDir in_disk{disk.path()};
+            const std::string old = whole_lines(disk_page_bytes() - full.room_bytes);
+            write_file(disk / each.log, old);
+            std::optional<TextFile> log = open_text(each.log, "a+");
+            ASSERT_TRUE(log);
+            disk.fill();
+            ASSERT_EQ(disk.bytes_free(), 0u);
+
+            EXPECT_FALSE(write_text(*log, each.line)) << "the line is missing";
+            EXPECT_EQ(after_old(disk / each.log, old), "") << "the log keeps its old bytes exactly";
+
+            // Once there is room again, the next line starts at a line's start.
+            std::filesystem::remove(disk / "FILLER");
+            EXPECT_TRUE(write_text(*log, each.line));
+            EXPECT_EQ(after_old(disk / each.log, old), on_disk(each.line));
+        }
+    }
 }
 
 }  // namespace

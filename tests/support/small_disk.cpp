@@ -41,3 +41,15 @@ std::size_t SmallDisk::bytes_free() const {
     if (::statvfs(dir.path.c_str(), &fs) != 0) return 0;
     return static_cast<std::size_t>(fs.f_bavail) * fs.f_frsize;
 }
+
+std::size_t disk_page_bytes() {
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::string whole_lines(std::size_t bytes) {
+    std::string text;
+    for (int n = 0; text.size() + 40 <= bytes; ++n)
+        text += "An old line " + std::to_string(n) + "\r\n";
+    text += std::string(bytes - text.size() - 2, '.') + "\r\n";
+    return text;
+}

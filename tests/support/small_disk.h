@@ -24,6 +24,13 @@ struct SmallDisk {
     std::size_t bytes_free() const;
 };
 
+// The bytes the disk gives a file at a time: once it is full, a file still takes what fits in
+// its last page.
+std::size_t disk_page_bytes();
+
+// Whole CR LF lines of exactly that many bytes (at least 2), as a log holds them.
+std::string whole_lines(std::size_t bytes);
+
 // Skips the test with a message where the machine does not let it mount a file system.
 #define SKIP_UNLESS_MOUNTED(disk) \
     if (!(disk).mounted) GTEST_SKIP() << "cannot mount a small tmpfs here: " << (disk).why_not

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/support/fake_clock.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/undeletable.h"
 #include "tests/uploads/upload_board.h"
@@ -323,6 +324,34 @@ TEST_F(Refusal, ALineLongerThanAPieceLosesOnlyItsFirstPiece) {
     refuse(duplicate);
     EXPECT_EQ(read_text(on_drive("C:\\UPLOADS\\files.bbs")),
               "HEAD\r\n" + long_line.substr(88) + "END\r\n");
+}
+
+// radupli.log on a disk that is full: the refusal's line is missing whole and the operator
+// reads which, the refusal itself goes on; once there is room again, the next line starts a
+// line of its own.
+TEST_F(Refusal, ARefusalsLineAFullDiskCannotTakeLeavesTheLogAsItWasAndIsReported) {
+    SmallDisk disk(64 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    const std::string old = whole_lines(disk_page_bytes() - 10);
+    write_file(disk / "radupli.log", old);
+    fs::create_symlink(disk / "radupli.log", board / "radupli.log");
+    put("C:\\UPLOADS\\files.bbs", "FOO.ZIP  Foo\r\nBAR.ARC  Bar\r\n");
+    put("C:\\UPLOADS\\FOO.ZIP", "z");
+    put("C:\\UPLOADS\\BAR.ARC", "b");
+    disk.fill();
+    hand("C:\\UPLOADS\\FOO.ZIP");
+    std::string screen = refuse(duplicate);
+    EXPECT_EQ(read_text(disk / "radupli.log"), old);
+    EXPECT_NE(screen.find("Unable to write radupli.log: the line of FOO.ZIP is missing"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(on_drive("C:\\UPLOADS\\FOO.ZIP"))) << "refused all the same";
+
+    fs::remove(disk / "FILLER");
+    hand("C:\\UPLOADS\\BAR.ARC");
+    screen = refuse(unwanted);
+    EXPECT_EQ(screen.find("Unable to write"), std::string::npos);
+    EXPECT_EQ(read_text(disk / "radupli.log"),
+              old + "BAR.ARC\tJane Uploader                        refused Sat Dec 19 2026\r\n");
 }
 
 }  // namespace

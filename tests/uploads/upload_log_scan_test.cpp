@@ -9,6 +9,7 @@
 #include "door/door_exits.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/path_for.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/uploads/upload_board.h"
 
@@ -297,6 +298,38 @@ TEST_F(Scan, ATerminationSignalStopsTheScanAtTheUploadInHand) {
     EXPECT_EQ(accepted(), "");
     EXPECT_FALSE(fs::exists(board / "radupli.log"));
     EXPECT_TRUE(fs::exists(on_drive("C:\\UP\\FIRST.ZIP")));
+}
+
+// newupl.log on a disk that is full: each accepted upload's line is missing whole, and the
+// operator reads which; once there is room again, the next run's line starts a line.
+TEST_F(Scan, AcceptedLinesAFullDiskCannotTakeLeaveTheLogAsItWasAndAreReported) {
+    SmallDisk disk(64 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    const std::string old = whole_lines(disk_page_bytes() - 10);
+    write_file(disk / "newupl.log", old);
+    fs::create_symlink(disk / "newupl.log", board / "newupl.log");
+    disk.fill();
+    upload("ONE.TXT");
+    upload("TWO.TXT");
+    watermark("Sat Dec 19 05:00:00 2026");
+    log({"> 19 Dec 06:00:00 Upload [Z] C:\\UP\\ONE.TXT",
+         "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\TWO.TXT"});
+    std::string screen = scan();
+    EXPECT_EQ(read_text(disk / "newupl.log"), old);
+    for (const char* name : {"ONE.TXT", "TWO.TXT"}) {
+        EXPECT_NE(screen.find("Unable to write newupl.log: the line of " + std::string(name) +
+                              " is missing"),
+                  std::string::npos)
+            << name;
+    }
+
+    fs::remove(disk / "FILLER");
+    upload("THREE.TXT");
+    log({"> 19 Dec 14:00:01 Upload [Z] C:\\UP\\THREE.TXT"});
+    screen = scan();
+    EXPECT_EQ(screen.find("Unable to write"), std::string::npos);
+    EXPECT_EQ(read_text(disk / "newupl.log"),
+              old + "THREE.TXT \t Jane Uploader                        Sat Dec 19 2026\r\n");
 }
 
 }  // namespace
