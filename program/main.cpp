@@ -1,11 +1,14 @@
-#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/command_line.h"
 #include "program/main_sequence.h"
 
 namespace {
+
+constexpr int usage_error_exit_code = 2;  // the command line is wrong; nothing was touched
 
 constexpr std::string_view version_text = "FILEWARDEN 3.0F\n";
 
@@ -34,32 +37,32 @@ constexpr std::string_view usage_text =
     "\n"
     "Example, from the exchange directory: filewarden P1 B38400 T30 S\n";
 
-// Writes a text to standard output whole.
-void print(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-// True when the command line holds the switch: BBSes pass none that begins with "-".
-bool asks_for(const std::vector<std::string_view>& args, std::string_view long_name,
-              std::string_view short_name = {}) {
-    return std::any_of(args.begin(), args.end(), [&](std::string_view arg) {
-        return arg == long_name || (!short_name.empty() && arg == short_name);
-    });
+// Writes a text whole to standard output or standard error.
+void print(std::FILE* to, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
 }
 
 }  // namespace
 
-// The usage or the version when asked for, before anything else; otherwise the door's run.
+// The usage or the version when asked for, and a usage error, before anything else: none of them
+// touches a file, the line or the terminal. Otherwise the door's run.
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (asks_for(args, "--help", "-h")) {
-        print(usage_text);
-        return 0;
-    }
-    if (asks_for(args, "--version")) {
-        print(version_text);
-        return 0;
+    switch (door_ask(args)) {
+        case DoorAsk::usage:
+            print(stdout, usage_text);
+            return 0;
+        case DoorAsk::version:
+            print(stdout, version_text);
+            return 0;
+        case DoorAsk::usage_error:
+            if (std::string_view option = unknown_option(args); !option.empty())
+                print(stderr, "filewarden: no such option: " + std::string(option) + "\n");
+            print(stderr, usage_text);
+            return usage_error_exit_code;
+        case DoorAsk::run:
+            break;
     }
     return run_door(args);
 }

@@ -1,5 +1,6 @@
 // The door asked for its usage or its version answers on standard output and ends, before it
-// looks at the board, the line or the console's mode.
+// looks at the board, the line or the console's mode; a wrong command line is answered the same
+// way on standard error.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -35,6 +36,31 @@ void age_board(const fs::path& board) {
         if (!entry.is_symlink() && entry.is_regular_file()) age_file(entry.path());
 }
 
+// A typical board, aged, with the line's entry, and everything it held before the door ran.
+struct UntouchedBoard {
+    TempDir board;
+    std::map<std::string, std::string> before;
+
+    UntouchedBoard() {
+        write_board(board.path, typical_board());
+        age_board(board.path);
+        before = board_entries(board.path);
+    }
+
+    // The board's files and links are as they were, none written; the line's entry, made by
+    // the test, is the only one added.
+    void expect_untouched() const {
+        std::map<std::string, std::string> after = board_entries(board.path);
+        EXPECT_EQ(after.erase("COM1"), 1u);
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [name, held] : before) {
+            EXPECT_TRUE(after[name] == held) << name << " changed";
+            if (held.starts_with("link to ") || held == "a directory") continue;
+            EXPECT_FALSE(written_since_aged(board / name)) << name << " written";
+        }
+    }
+};
+
 struct AskCase {
     std::string name;
     std::vector<std::string> args;
@@ -48,12 +74,9 @@ void PrintTo(const AskCase& tested, std::ostream* out) {
 class AskedForItself : public ::testing::TestWithParam<AskCase> {};
 
 TEST_P(AskedForItself, AnswersOnTheConsoleAndTouchesNothingElse) {
-    TempDir board;
-    write_board(board.path, typical_board());
+    UntouchedBoard board;
     DoorRun run;
-    age_board(board.path);
-    std::map<std::string, std::string> before = board_entries(board.path);
-    start_door(run, {.board = board.path,
+    start_door(run, {.board = board.board.path,
                      .args = GetParam().args,
                      .line = CallerLine::pty,
                      .real_pauses = true});
@@ -65,18 +88,7 @@ TEST_P(AskedForItself, AnswersOnTheConsoleAndTouchesNothingElse) {
     EXPECT_EQ(local.find('\x1b'), std::string::npos)
         << "a screen was drawn or the terminal set: " << printable(local);
     EXPECT_EQ(remote_bytes(run), "") << "the caller's line was used";
-
-    // The board's files and links are as they were, none written; the line's entry, made by
-    // the test, is the only one added.
-    std::map<std::string, std::string> after = board_entries(board.path);
-    EXPECT_EQ(after.erase("COM1"), 1u);
-    ASSERT_EQ(after.size(), before.size());
-    for (const auto& [name, held] : before) {
-        EXPECT_TRUE(after[name] == held) << name << " changed";
-        if (held.starts_with("link to ") || held == "a directory") continue;
-        EXPECT_FALSE(written_since_aged(board / name)) << name << " written";
-    }
-
+    board.expect_untouched();
     EXPECT_TRUE(console_is_cooked(run)) << "the console was set raw";
 }
 
@@ -96,6 +108,57 @@ INSTANTIATE_TEST_SUITE_P(Help, AskedForItself,
                          [](const ::testing::TestParamInfo<AskCase>& each) {
                              return each.param.name;
                          });
+
+struct WrongCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string first_line;  // what standard error says before the usage, empty for the usage
+};
+
+void PrintTo(const WrongCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class WrongCommandLine : public ::testing::TestWithParam<WrongCase> {};
+
+// A mistyped option or no switch at all is the command line's fault: the usage on standard error
+// and exit code 2 at once, with no screen, no closing pause, and no file, line or terminal
+// touched. Run with its real pauses, a door that ran the call would still be in its closing
+// pause when the wait gives up.
+TEST_P(WrongCommandLine, ShowsTheUsageOnStandardErrorAndEndsWithTwo) {
+    UntouchedBoard board;
+    DoorRun run;
+    start_door(run, {.board = board.board.path,
+                     .args = GetParam().args,
+                     .line = CallerLine::pty,
+                     .real_pauses = true,
+                     .errors_apart = true});
+    ASSERT_EQ(wait_exit(run, 4s), 2);
+
+    std::string errors = error_bytes(run);
+    std::string usage = "Usage: filewarden SWITCH...\n";
+    EXPECT_TRUE(errors.starts_with(GetParam().first_line + usage)) << printable(errors);
+    EXPECT_NE(errors.find("\n  -h, --help "), std::string::npos) << printable(errors);
+    EXPECT_EQ(local_bytes(run), "") << "the console was written to";
+    EXPECT_EQ(remote_bytes(run), "") << "the caller's line was used";
+    board.expect_untouched();
+    EXPECT_TRUE(console_is_cooked(run)) << "the console was set raw";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, WrongCommandLine,
+    ::testing::Values(
+        WrongCase{"MistypedOption", {"--verison"}, "filewarden: no such option: --verison\n"},
+        WrongCase{"NoArgument", {}, ""},
+        WrongCase{"TwoDashesAlone", {"--"}, "filewarden: no such option: --\n"},
+        WrongCase{"UnknownOptionAmongACallsSwitches",
+                  {"P1", "B2400", "T30", "S", "--colour"},
+                  "filewarden: no such option: --colour\n"},
+        // The help asked for in a wrong command line does not make it right.
+        WrongCase{"UnknownOptionBesideHelp",
+                  {"--help", "--verbose"},
+                  "filewarden: no such option: --verbose\n"}),
+    [](const ::testing::TestParamInfo<WrongCase>& each) { return each.param.name; });
 
 // The usage names every switch a BBS may pass, and the two that ask the door about itself.
 TEST(Help, TheUsageNamesEverySwitch) {

@@ -288,6 +288,13 @@ void start_door(DoorRun& run, DoorOptions options) {
         if (tcsetattr(run.console_slave, TCSANOW, &mode) != 0) fail("tcsetattr");
     }
     set_up_line(run);
+    int errors_write = -1;
+    if (run.options.errors_apart) {
+        int errors[2];
+        if (pipe2(errors, O_CLOEXEC) != 0) fail("pipe2");
+        run.errors_read = errors[0];
+        errors_write = errors[1];
+    }
 
     // Everything the child needs is built before fork: between fork and exec it may only make
     // system calls.
@@ -322,7 +329,7 @@ void start_door(DoorRun& run, DoorOptions options) {
         ioctl(console, TIOCSCTTY, 0);
         dup2(console, 0);
         dup2(console, 1);
-        dup2(console, 2);
+        dup2(errors_write >= 0 ? errors_write : console, 2);
         if (chdir(board.c_str()) != 0) _exit(126);
         for (int signal_number : ignored) signal(signal_number, SIG_IGN);
         if (size_limit && setrlimit(RLIMIT_FSIZE, &*size_limit) != 0) _exit(125);
@@ -330,6 +337,7 @@ void start_door(DoorRun& run, DoorOptions options) {
         _exit(127);
     }
     run.pid = child;
+    close_fd(errors_write);
     run.reader = std::thread(read_loop, std::ref(run));
 }
 
@@ -356,6 +364,7 @@ DoorRun::~DoorRun() {
     close_fd(caller_socket);
     close_fd(wake_pipe[0]);
     close_fd(wake_pipe[1]);
+    close_fd(errors_read);
 }
 
 // Keys typed on the operator's keyboard.
@@ -455,6 +464,20 @@ std::string local_bytes(DoorRun& run) {
 std::string remote_bytes(DoorRun& run) {
     std::lock_guard lock(run.mutex);
     return run.remote;
+}
+
+// Standard error read to the end of its pipe, which comes when the door and its children end.
+std::string error_bytes(DoorRun& run) {
+    std::string bytes;
+    if (run.errors_read < 0) return bytes;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(run.errors_read, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
 }
 
 // Control and high bytes as \xNN, so a capture can be read in a failure message.

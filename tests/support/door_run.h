@@ -50,6 +50,8 @@ struct DoorOptions {
     // which keeps the real clock but whose pauses return at once.
     std::filesystem::path program{};
     bool real_pauses = false;  // for the tests that measure a pause
+    // Standard error a pipe of its own (read by error_bytes) instead of the console's terminal.
+    bool errors_apart = false;
 };
 
 inline constexpr std::string_view shipped_program = FILEWARDEN_PROGRAM;
@@ -70,6 +72,7 @@ struct DoorRun {
     int listen_socket = -1;  // the listening COM socket
     int caller_socket = -1;  // the accepted connection of the door
     int wake_pipe[2] = {-1, -1};  // wakes the reader to hang up or stop
+    int errors_read = -1;         // the test's end of standard error when it is apart
     std::optional<int> status;    // exit code, 128 + signal number when killed by one
 
     std::mutex mutex;
@@ -118,6 +121,9 @@ bool still_running(DoorRun& run);  // true while the door has not ended; never w
 
 std::string local_bytes(DoorRun& run);   // a copy of the console capture so far
 std::string remote_bytes(DoorRun& run);  // a copy of the caller's capture so far
+// What the door wrote to standard error when it was apart; once the door has ended, waits for
+// the pipe's end.
+std::string error_bytes(DoorRun& run);
 
 // Text with control bytes shown as \xNN, for failure messages.
 std::string printable(std::string_view bytes);
