@@ -2,10 +2,12 @@
 // connection, as a telnet BBS does, and filewarden-caller on the caller's own terminal reads
 // and answers over it.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/caller_socket.h"
@@ -107,32 +109,106 @@ TEST(TerminalCaller, PassesTheBytesAsTheyAreOutsideAUtf8Locale) {
     EXPECT_TRUE(console_is_cooked(caller));
 }
 
-// A UNIX-domain socket path: the caller connects to it, as the door's COM1 does to its own.
-TEST(TerminalCaller, ConnectsToAUnixSocketAndEndsWhenItCloses) {
+// The caller's program on a UNIX-domain socket at a path, the test holding the door's end: the
+// caller connects to it as the door's COM1 does to its own.
+struct SocketLineCall {
     TempDir home;
-    std::filesystem::path path = home / "line";
-    CallerSocket bbs(path);
-    std::string name = path.string();
-
+    CallerSocket bbs{home / "line"};
     DoorRun caller;
-    start_caller(caller, home, name, "C.UTF-8");
-    int door_side = bbs.accept_caller();
-    bbs.stop_listening();
-    ASSERT_GE(door_side, 0);
-    // A frame corner and a bar character as the door sends them; a key back.
-    constexpr std::string_view sent = "\x1b[2;2H\xC9\xCD\x10";
-    ASSERT_EQ(write(door_side, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-    ASSERT_TRUE(wait_for_local(caller, "╔═►")) << printable(local_bytes(caller));
-    send_local(caller, "\x1bOP");
-    std::string keys;
-    std::string buffer(16, '\0');
-    while (keys.size() < 3) {
-        ssize_t n = read(door_side, buffer.data(), buffer.size());
-        ASSERT_GT(n, 0);
-        keys.append(buffer.data(), static_cast<std::size_t>(n));
+    int door_side = -1;
+
+    void start() {
+        start_caller(caller, home, (home / "line").string(), "C.UTF-8");
+        door_side = bbs.accept_caller();
+        bbs.stop_listening();
+        ASSERT_GE(door_side, 0);
     }
-    EXPECT_EQ(keys, "\x1bOP") << "F1 as the terminal sent it";
-    close(door_side);
-    ASSERT_EQ(wait_exit(caller, 5s), 0) << "the caller's program did not end with the line";
-    EXPECT_TRUE(local_bytes(caller).starts_with("\x1b[2;2H╔═►")) << printable(local_bytes(caller));
+    // The door sends bytes to the caller.
+    void send(std::string_view bytes) const {
+        ASSERT_EQ(write(door_side, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // The next count bytes that the caller's program sent to the door; fewer when none come for
+    // 5 s.
+    std::string receive(std::size_t count) const {
+        std::string keys;
+        std::string buffer(16, '\0');
+        while (keys.size() < count) {
+            pollfd ready{door_side, POLLIN, 0};
+            if (poll(&ready, 1, 5000) <= 0) break;
+            ssize_t n =
+                read(door_side, buffer.data(), std::min(buffer.size(), count - keys.size()));
+            if (n <= 0) break;
+            keys.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+        return keys;
+    }
+    // The door hangs up.
+    void hang_up() {
+        close(door_side);
+        door_side = -1;
+    }
+    ~SocketLineCall() {
+        if (door_side >= 0) close(door_side);
+    }
+};
+
+// What the door sends is shown translated, the keys go to it as typed, and the program ends when
+// the line closes.
+TEST(TerminalCaller, ConnectsToAUnixSocketAndEndsWhenItCloses) {
+    SocketLineCall call;
+    ASSERT_NO_FATAL_FAILURE(call.start());
+    // A frame corner and a bar character as the door sends them; a key back.
+    call.send("\x1b[2;2H\xC9\xCD\x10");
+    ASSERT_TRUE(wait_for_local(call.caller, "╔═►")) << printable(local_bytes(call.caller));
+    send_local(call.caller, "\x1bOP");
+    EXPECT_EQ(call.receive(3), "\x1bOP") << "F1 as the terminal sent it";
+    call.hang_up();
+    ASSERT_EQ(wait_exit(call.caller, 5s), 0) << "the caller's program did not end with the line";
+    EXPECT_TRUE(local_bytes(call.caller).starts_with("\x1b[2;2H╔═►"))
+        << printable(local_bytes(call.caller));
+}
+
+// The terminal's Backspace key (127) reaches the door as the PC's Backspace, 8, which erases on
+// the request line; every other byte goes as it is.
+TEST(TerminalCaller, SendsTheTerminalsBackspaceAsThePcsEight) {
+    SocketLineCall call;
+    ASSERT_NO_FATAL_FAILURE(call.start());
+    // Keys typed once the program relays, its terminal raw: the door's prompt is on the screen.
+    call.send("Titles >: ");
+    ASSERT_TRUE(wait_for_local(call.caller, "Titles >: ")) << printable(local_bytes(call.caller));
+    send_local(call.caller,
+               "AB\x7f\x7f"
+               "C\x08\x7e\r");
+    EXPECT_EQ(call.receive(8),
+              "AB\x08\x08"
+              "C\x08\x7e\r");
+    send_local(call.caller, "\x1d");
+    ASSERT_EQ(wait_exit(call.caller, 5s), 0);
+}
+
+// However the call ends, the door's colours and hidden cursor do not stay on the caller's
+// terminal: its shell gets the default attributes and a visible cursor back.
+TEST(TerminalCaller, GivesTheTerminalItsDefaultAttributesBackAtEveryEnd) {
+    for (bool caller_leaves : {true, false}) {
+        SCOPED_TRACE(caller_leaves ? "Ctrl-]" : "the door hangs up");
+        SocketLineCall call;
+        ASSERT_NO_FATAL_FAILURE(call.start());
+        // The request line's green on black, bright, with the cursor hidden.
+        call.send("\x1b[0;32;40m\x1b[1m\x1b[?25lTitles >: ");
+        ASSERT_TRUE(wait_for_local(call.caller, "Titles >: "))
+            << printable(local_bytes(call.caller));
+        if (caller_leaves) {
+            send_local(call.caller, "\x1d");
+        } else {
+            call.hang_up();
+        }
+        ASSERT_EQ(wait_exit(call.caller, 5s), 0);
+        std::string shown = local_bytes(call.caller);
+        Screen screen = render_screen(shown, ScreenBytes::utf8);
+        EXPECT_EQ(screen.pen.foreground, -1) << printable(shown);
+        EXPECT_EQ(screen.pen.background, -1) << printable(shown);
+        EXPECT_FALSE(screen.pen.bold) << printable(shown);
+        EXPECT_TRUE(screen.cursor_visible) << printable(shown);
+        EXPECT_TRUE(console_is_cooked(call.caller));
+    }
 }

@@ -1,10 +1,11 @@
 // filewarden-caller: a caller's terminal for the door. It joins this terminal to the door's line
 // (a TCP port, a pseudo-terminal or serial device, or a UNIX-domain socket), shows what the door
 // sends as the door's own local screen shows it (code page 437 as UTF-8 under a UTF-8 locale),
-// sends each key as it is typed, and ends when the door hangs up.
+// sends each key as it is typed (Backspace as the PC's 8), and ends when the door hangs up.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -18,13 +19,16 @@
 namespace {
 
 constexpr unsigned char quit_key = 0x1D;  // Ctrl-]: the caller leaves; never sent to the door
+constexpr char terminal_backspace = 127;  // what a Linux terminal sends for its Backspace key
+constexpr char pc_backspace = 8;          // what a PC terminal sends for it, and the door expects
 constexpr std::size_t read_size_bytes = 4096;
 
 constexpr std::string_view usage_text =
     "Usage: filewarden-caller ADDRESS\n"
     "Joins this terminal to the door's line as its caller: what the door sends is shown as\n"
     "its own screen shows it (code page 437, as UTF-8 under a UTF-8 locale), each key goes to\n"
-    "the door as it is typed, and the program ends when the door hangs up. Ctrl-] leaves.\n"
+    "the door as it is typed (Backspace as a PC sends it, 8), and the program ends when the door\n"
+    "hangs up. Ctrl-] leaves. At the end the terminal gets its own colours and cursor back.\n"
     "\n"
     "ADDRESS is one of\n"
     "  HOST:PORT     a TCP port, such as the one socat joins to the door's COM1\n"
@@ -44,10 +48,13 @@ bool send_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Sends the keys typed to the door, up to the quit key; false once the caller has left.
+// Sends the keys typed to the door, up to the quit key, Backspace as a PC sends it; false once the
+// caller has left.
 bool pass_keys(int line, std::string_view keys, bool& line_gone) {
     std::size_t quit = keys.find(static_cast<char>(quit_key));
-    if (!send_all(line, keys.substr(0, quit))) line_gone = true;
+    std::string sent(keys.substr(0, quit));
+    std::replace(sent.begin(), sent.end(), terminal_backspace, pc_backspace);
+    if (!send_all(line, sent)) line_gone = true;
     return quit == std::string_view::npos;
 }
 
@@ -106,6 +113,9 @@ int main(int argc, char** argv) {
         end = relay(line);
     }
     ::close(line);
+    // The door's colours and cursor stay on this terminal until told otherwise: the shell gets
+    // the default attributes, a visible cursor and the line wrap back however the call ended.
+    console_close();
     std::fputs(end == CallEnd::door_hung_up  ? "\nfilewarden-caller: the door hung up\n"
                : end == CallEnd::caller_left ? "\nfilewarden-caller: you left the call\n"
                                              : "\nfilewarden-caller: ended by a signal\n",
