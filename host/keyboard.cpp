@@ -130,6 +130,10 @@ bool decode_key() {
     }
     if (*first != escape_key) {
         keys.push_back(*first);
+        // Ctrl-@ types a NUL, which the PC gives as the extended key 0, 3: a plain 0 would make
+        // the next key its scan code (Ctrl-@ and ";" would be F1).
+        constexpr int ctrl_at_scan_code = 3;
+        if (*first == 0) keys.push_back(ctrl_at_scan_code);
         return true;
     }
     std::optional<std::uint8_t> second = next_byte(sequence_byte_wait_ms);

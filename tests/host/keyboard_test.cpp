@@ -116,6 +116,8 @@ TEST(LocalKeys, DecodeTheTerminalsKeysAndSequences) {
         {"\x1b[11;2~", {0, any_other_scan_code}},
         {"a\r", {'a', 13}},
         {"\x03", {3}},
+        // Ctrl-@: the PC's extended key, so the ";" after it stays a key and is no F1.
+        {std::string_view("\0;", 2), {0, 3, ';'}},
         {"\x13\x11", {19, 17}},
         {"\x16\x04\x1a", {22, 4, 26}},
         // The terminal's Backspace is the PC's; Ctrl-H stays what it is.
