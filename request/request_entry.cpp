@@ -44,17 +44,8 @@ bool accepted_request_key(TransferProtocol protocol, std::uint16_t key) {
     return key >= lowest && key <= highest_accepted_key;
 }
 
-namespace {
-
-// The caller's line of names as the editor ended it.
-struct RequestLine {
-    std::string line;  // as typed, with the space that Enter adds
-    int typed = 0;     // characters typed and kept, the added space not counted
-};
-
-// Reads the caller's line of names, echoing it; waits for the caller; leaves the call on the
-// limits. The editor ends at Enter or at the 70th character; only a kept character or an
-// erased one restarts the idle timer.
+// The editor ends at Enter or at the 70th character; only a kept character or an erased one
+// restarts the idle timer.
 RequestLine read_request_line(TransferProtocol protocol) {
     RequestLine entered;
     while (entered.line.size() < request_line_chars) {
@@ -78,8 +69,6 @@ RequestLine read_request_line(TransferProtocol protocol) {
     entered.typed = static_cast<int>(entered.line.size());
     return entered;
 }
-
-}  // namespace
 
 // Entry runs once per call; there is no way back to the protocol prompt.
 std::optional<FileRequest> begin_file_request() {
