@@ -42,39 +42,71 @@ if [ "$job" = D ]; then
     echo "file request: type 1 or 2, then names such as README.TXT or *.ZIP, then Enter"
 fi
 
+# What the demo shows besides the door's screen is printed once the door has ended, below
+# that screen: the door clears the terminal at its start, and its frame would hide text printed
+# while it is drawn.
+label() {
+    echo
+    echo "== $1"
+}
 # The last caller's five counters written back in after-call mode: files uploaded, files
 # downloaded, Kb uploaded, Kb downloaded, Kb downloaded today. Mary Walker is record 4.
 last_caller_counters() {
+    printf '  uploads, downloads, Kb up, Kb down, Kb today:'
     od -An -tu2 -j $((4 * 158 + 136)) -N10 "$board/drive_c/RA/USERS.BBS"
 }
+# The caller's four flag sets in EXITINFO.BBS, A to D, each as its flags 1 to 8 (1 for a flag
+# that is set), then the same counters as above.
+caller_record() {
+    local letters=(A B C D) set byte flags bit
+    for set in 0 1 2 3; do
+        byte=$(od -An -tu1 -j $((361 + set)) -N1 "$board/EXITINFO.BBS" | tr -d ' ')
+        flags=""
+        for bit in 0 1 2 3 4 5 6 7; do flags+=$(( (byte >> bit) & 1 )); done
+        echo "  flag set ${letters[$set]}: $flags"
+    done
+    printf '  uploads, downloads, Kb up, Kb down, Kb today:'
+    od -An -tu2 -j $((241 + 136)) -N10 "$board/EXITINFO.BBS"
+}
 if [ "$job" = A ]; then
-    echo "the last caller, Mary Walker, before the check (uploads, downloads, Kb up, Kb down, Kb today):"
-    last_caller_counters
+    record_before=$(last_caller_counters)
+fi
+if [ "$job" = D ]; then
+    record_before=$(caller_record)
 fi
 
 # No B switch: the call is local, so nothing goes to a remote line. In after-call mode the
 # speed of the last call comes from LASTCALL.BBS, and with no caller on line the screen is
 # the operator's only.
 (cd "$board" && ../filewarden "${switches[@]}")
+# Below the door's 80 x 25 screen: its last row, then a new line (the terminal scrolls when it
+# has no more rows).
+if [ "$job" != S ] && [ -t 1 ]; then printf '\033[25;1H\n'; fi
 if [ "$job" = D ]; then
-    echo "copied into $download:"
+    label "the caller's record in EXITINFO.BBS before the request (switches FA1 and XA2)"
+    echo "$record_before"
+    label "the caller's record after the request"
+    caller_record
+    label "requests logged in $board/xferdwl.log"
+    cat "$board/xferdwl.log" 2>/dev/null || echo "  (none: nothing was requested)"
+    label "copied into $download"
     ls -l "$download"
-    echo "requests logged in $board/xferdwl.log"
 fi
 if [ "$job" = U ] || [ "$job" = A ]; then
-    if [ "$job" = A ]; then echo; fi
-    echo "accepted, in $board/newupl.log:"
+    label "accepted, in $board/newupl.log"
     cat "$board/newupl.log"
-    echo "refused, in $board/radupli.log:"
+    label "refused, in $board/radupli.log"
     cat "$board/radupli.log"
 fi
 if [ "$job" = U ]; then
     uploads="$board/drive_c/FILES/UPLOADS"
-    echo "left in $uploads, and its list (the old one in files.bAK):"
+    label "left in $uploads, and its list (the old one in files.bAK)"
     ls "$uploads"
     cat "$uploads/files.bbs"
 fi
 if [ "$job" = A ]; then
-    echo "Mary Walker's record in USERS.BBS after the check:"
+    label "Mary Walker's record in USERS.BBS before the check"
+    echo "$record_before"
+    label "Mary Walker's record after the check"
     last_caller_counters
 fi
