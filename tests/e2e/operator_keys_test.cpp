@@ -10,23 +10,13 @@
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/request_board.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr std::string_view second_chart_heading = "All categories - Any Privileges";
-
-// Every byte of after equals before, but the ones given, which hold the values given.
-void expect_only_changes(const Bytes& before, const Bytes& after,
-                         const std::map<std::size_t, std::uint8_t>& changes) {
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t at = 0; at < before.size(); ++at) {
-        auto changed = changes.find(at);
-        std::uint8_t expected = changed == changes.end() ? before[at] : changed->second;
-        EXPECT_EQ(int{after[at]}, int{expected}) << "EXITINFO.BBS byte " << at;
-    }
-}
 
 // The exit path ended the call: the pause done, both screens cleared, the closing line shown.
 void expect_closing(DoorRun& run) {
