@@ -44,7 +44,7 @@ std::array<std::uint8_t, written_counters_bytes> counter_bytes() {
 }
 
 // Writes the flag byte of one set.
-bool write_flag_byte(std::FILE* file, std::int16_t set, std::uint8_t flags) {
+bool write_flag_byte(OpenFile* file, std::int16_t set, std::uint8_t flags) {
     std::array<std::uint8_t, 1> byte{flags};
     return write_at(file, static_cast<std::int64_t>(flags_at) + set, byte);
 }

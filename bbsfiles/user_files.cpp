@@ -18,7 +18,7 @@ std::int64_t record_offset(std::int64_t record) {
 }
 
 // True while the whole record still lies inside the file as it is now.
-bool record_in_file(std::FILE* users, std::int64_t record) {
+bool record_in_file(OpenFile* users, std::int64_t record) {
     return record >= 0 && record_offset(record + 1) <= file_size(users);
 }
 
@@ -35,7 +35,7 @@ FileHandle open_user_file(const char* mode) {
 // One pass from the first record; the length byte rules out most records before any character.
 // A length byte that counts past the name's field stands for the whole field, as the reader of
 // the name takes it.
-std::optional<std::int64_t> find_user_record(std::FILE* users, std::string_view name) {
+std::optional<std::int64_t> find_user_record(OpenFile* users, std::string_view name) {
     std::optional<std::int64_t> found;
     walk_user_records(stream_blocks(users), [&](const std::uint8_t* record, std::int64_t number) {
         const std::size_t length = std::min<std::size_t>(record[user_name_at], user_name_bytes - 1);
@@ -51,7 +51,7 @@ std::optional<std::int64_t> find_user_record(std::FILE* users, std::string_view 
 }
 
 // The seven words from the security level to the Kb of the day, in file order.
-int read_user_counters(std::FILE* users, std::int64_t record) {
+int read_user_counters(OpenFile* users, std::int64_t record) {
     std::array<std::uint8_t, caller_counters_bytes> words{};
     if (!record_in_file(users, record)) return 0;
     if (read_at(users, record_offset(record) + static_cast<std::int64_t>(caller_counters_at),
@@ -63,7 +63,7 @@ int read_user_counters(std::FILE* users, std::int64_t record) {
 
 // The whole record is locked, as the BBS's own programs lock a user's record, not only the
 // words the door writes.
-int lock_user_record(std::FILE* users, std::int64_t record, FileLock& lock) {
+int lock_user_record(OpenFile* users, std::int64_t record, FileLock& lock) {
     const auto record_bytes = static_cast<std::int64_t>(user_record_bytes);
     return lock_file_bytes(users, record_offset(record), record_bytes, lock_patience_ms, lock) ==
                    LockResult::held
@@ -72,7 +72,7 @@ int lock_user_record(std::FILE* users, std::int64_t record, FileLock& lock) {
 }
 
 // Writing back mirrors the reading; the file is never extended and no other byte changes.
-int write_user_counters(std::FILE* users, std::int64_t record) {
+int write_user_counters(OpenFile* users, std::int64_t record) {
     std::array<std::uint8_t, user_written_counters_bytes> words{};
     encode_written_counters(words);
     if (!record_in_file(users, record)) return 0;

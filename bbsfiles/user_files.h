@@ -61,17 +61,17 @@ int read_last_caller();
 
 // The number of the first record whose name equals name without regard to case, with user_name
 // then spelled as that record spells it; nothing (user_name unchanged) when no record has it.
-std::optional<std::int64_t> find_user_record(std::FILE* users, std::string_view name);
+std::optional<std::int64_t> find_user_record(OpenFile* users, std::string_view name);
 
 // 1 with security, calls, uploads, downloads, upload_kb, download_kb and today_kb read from the
 // record; 0, nothing changed, when the record is no longer whole in the file.
-int read_user_counters(std::FILE* users, std::int64_t record);
+int read_user_counters(OpenFile* users, std::int64_t record);
 
 // 1 with the record's bytes locked against the doors of other nodes until the lock is let go;
 // 0 when another program held them for lock_patience_ms or the file takes no lock. Waits.
-int lock_user_record(std::FILE* users, std::int64_t record, FileLock& lock);
+int lock_user_record(OpenFile* users, std::int64_t record, FileLock& lock);
 
 // 1 when uploads, downloads, upload_kb, download_kb and today_kb are written over the record's
 // five words and flushed; 0, the file untouched, when the record is no longer whole in it.
 // Made under the record's lock, with the counters read again under it.
-int write_user_counters(std::FILE* users, std::int64_t record);
+int write_user_counters(OpenFile* users, std::int64_t record);

@@ -9,40 +9,17 @@
 #include <cassert>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "host/ordinary_files.h"
 
 namespace {
 
-// What the door keeps of each file it opened through open_binary.
-struct OpenedFile {
-    // Its size when it was opened, raised by the door's own writes: it is read no further,
-    // so that a file another program keeps growing, read to its end, still ends.
-    std::int64_t readable_bytes = 0;
-    bool created = false;  // opened with "w": the door writes it anew, nothing is written back
-};
-
-// Never destroyed, so a file closed while the program's statics are destroyed finds it still.
-std::unordered_map<const std::FILE*, OpenedFile>& opened_files() {
-    static auto* files = new std::unordered_map<const std::FILE*, OpenedFile>;
-    return *files;
-}
-
-// What the door knows of a file; nothing for a stream it did not open through open_binary.
-OpenedFile* opened_file(std::FILE* file) {
-    auto found = opened_files().find(file);
-    return found == opened_files().end() ? nullptr : &found->second;
-}
-
 // The bytes that may be read from an offset: all that were asked for, fewer toward the size
 // at opening.
-std::size_t readable_count(std::FILE* file, std::int64_t offset, std::size_t wanted) {
-    const OpenedFile* opened = opened_file(file);
-    if (opened == nullptr) return wanted;
-    if (offset >= opened->readable_bytes) return 0;
+std::size_t readable_count(const OpenFile& file, std::int64_t offset, std::size_t wanted) {
+    if (offset >= file.readable_bytes) return 0;
     return static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(wanted), opened->readable_bytes - offset));
+        std::min<std::int64_t>(static_cast<std::int64_t>(wanted), file.readable_bytes - offset));
 }
 
 struct OpenMode {
@@ -84,10 +61,9 @@ FileHandle refuse(int fd) {
 
 }  // namespace
 
-// Forgets how far the file may be read, then closes it.
-void FileCloser::operator()(std::FILE* file) const {
-    opened_files().erase(file);
-    std::fclose(file);
+void FileCloser::operator()(OpenFile* file) const {
+    std::fclose(file->stream);
+    delete file;
 }
 
 // Opens a DOS path for binary access when it names an ordinary file; nothing of a file that is
@@ -100,13 +76,13 @@ FileHandle open_binary(std::string_view dos_path, const char* mode) {
     if (open_as->truncate && ftruncate(opened.fd, 0) != 0) return refuse(opened.fd);
     std::FILE* file = fdopen(opened.fd, open_as->stdio.c_str());
     if (file == nullptr) return refuse(opened.fd);
-    opened_files()[file] =
-        open_as->truncate ? OpenedFile{0, true} : OpenedFile{opened.identity.size, false};
-    return FileHandle(file);
+    return FileHandle(open_as->truncate ? new OpenFile{file, 0, true}
+                                        : new OpenFile{file, opened.identity.size, false});
 }
 
 // The size of an open file, leaving its position where it was; -1 when it cannot be told.
-std::int64_t file_size(std::FILE* file) {
+std::int64_t file_size(OpenFile* opened) {
+    std::FILE* file = opened->stream;
     off_t was = ftello(file);
     if (was < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
     off_t size = ftello(file);
@@ -114,27 +90,24 @@ std::int64_t file_size(std::FILE* file) {
     return static_cast<std::int64_t>(size);
 }
 
-// The size up to which the door reads a file it opened: its size at opening, raised by the
-// door's own writes; -1 for a stream it did not open.
-std::int64_t readable_file_size(std::FILE* file) {
-    const OpenedFile* opened = opened_file(file);
-    return opened == nullptr ? -1 : opened->readable_bytes;
+std::int64_t readable_file_size(const OpenFile* file) {
+    return file->readable_bytes;
 }
 
 // Reads from an offset into the bytes given; the count is short at the end of the file, or
 // of the size it had when it was opened.
-std::size_t read_at(std::FILE* file, std::int64_t offset, std::span<std::uint8_t> into) {
-    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-    return std::fread(into.data(), 1, readable_count(file, offset, into.size()), file);
+std::size_t read_at(OpenFile* file, std::int64_t offset, std::span<std::uint8_t> into) {
+    if (fseeko(file->stream, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    return std::fread(into.data(), 1, readable_count(*file, offset, into.size()), file->stream);
 }
 
 // Writes the bytes at an offset and flushes them, so a record is on disk before the next step.
 // A write-back into a file that has become shorter than the fields it writes is not made: it
 // would fill the missing part with bytes nobody wrote. Only a file the door creates grows.
-bool write_at(std::FILE* file, std::int64_t offset, std::span<const std::uint8_t> bytes) {
+bool write_at(OpenFile* opened, std::int64_t offset, std::span<const std::uint8_t> bytes) {
     auto end = offset + static_cast<std::int64_t>(bytes.size());
-    OpenedFile* opened = opened_file(file);
-    if (opened != nullptr && !opened->created) {
+    std::FILE* file = opened->stream;
+    if (!opened->created) {
         struct stat status;
         if (fstat(fileno(file), &status) != 0) return false;
         if (static_cast<std::int64_t>(status.st_size) < end) return false;
@@ -142,7 +115,7 @@ bool write_at(std::FILE* file, std::int64_t offset, std::span<const std::uint8_t
     if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
     if (std::fflush(file) != 0) return false;
-    if (opened != nullptr) opened->readable_bytes = std::max(opened->readable_bytes, end);
+    opened->readable_bytes = std::max(opened->readable_bytes, end);
     return true;
 }
 

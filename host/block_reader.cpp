@@ -9,11 +9,9 @@
 #include "host/binary_files.h"
 #include "host/ordinary_files.h"
 
-// Every stream the door opens comes from open_binary, which keeps its readable size: no seek,
-// so the stream's position and buffer stay as they were. Any other stream has a size of -1,
-// and no block of it is read.
-BlockSource stream_blocks(std::FILE* file) {
-    return BlockSource{fileno(file), readable_file_size(file)};
+// No seek: the stream's position and buffer stay as they were.
+BlockSource stream_blocks(const OpenFile* file) {
+    return BlockSource{fileno(file->stream), file->readable_bytes};
 }
 
 BlockFile& BlockFile::operator=(BlockFile&& other) noexcept {

@@ -7,16 +7,18 @@
 #include <span>
 #include <string_view>
 
-// Where blocks are read from: a descriptor, and how many of its bytes may be read.
+#include "host/binary_files.h"
+
+// Where blocks are read from: a descriptor, and how many of its bytes may be read; a view of
+// the handle that keeps the size, made afresh for each read.
 struct BlockSource {
     int fd = -1;
     std::int64_t size = 0;
 };
 
-// An open stream's file, read no further than open_binary's readable size (nothing of a stream
-// open_binary did not open). The stream keeps the descriptor, and its position and buffer are
-// left alone.
-BlockSource stream_blocks(std::FILE* file);
+// A file open_binary opened, read no further than its readable size. The stream keeps the
+// descriptor, and its position and buffer are left alone.
+BlockSource stream_blocks(const OpenFile* file);
 
 // A file opened for block reads alone, with no stream: a read-only ordinary file, read no
 // further than its size at opening. Closed with the object.

@@ -1,3 +1,4 @@
+// The copy batch that a file request leaves for the exit path, run as DOS would run its copies.
 #include "host/copy_batch.h"
 
 #include <fcntl.h>
@@ -10,7 +11,9 @@
 
 #include "host/console.h"
 #include "host/dos_paths.h"
+#include "host/dos_text.h"
 #include "host/file_ops.h"
+#include "host/ordinary_files.h"
 #include "host/text_files.h"
 
 namespace {
@@ -28,22 +31,7 @@ struct Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
 };
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::vector<std::string> split_words(std::string_view line) {
-    std::vector<std::string> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && is_blank(line[at])) ++at;
-        std::size_t end = at;
-        while (end < line.size() && !is_blank(line[end])) ++end;
-        if (end > at) words.emplace_back(line.substr(at, end - at));
-        at = end;
-    }
-    return words;
-}
+constexpr std::string_view command_blanks = " \t\r";  // what parts a command's words
 
 bool is_copy_word(std::string_view word) {
     if (word.size() != 4) return false;
@@ -54,9 +42,12 @@ bool is_copy_word(std::string_view word) {
 }
 
 // The line as the screen shows it: its words, one blank between each.
-std::string shown_line(const std::vector<std::string>& words) {
+std::string shown_line(const std::vector<std::string_view>& words) {
     std::string line;
-    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    for (std::string_view word : words) {
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
     return line;
 }
 
@@ -85,9 +76,8 @@ bool withdraw_failed_copy(int fd, const std::string& target) {
 // no new file: the old contents must not stay behind for the next caller. A link in the
 // target's place is not followed, so no file outside the directory is written through it.
 bool copy_in_place(int source, const struct stat& source_status, const std::string& target) {
-    Descriptor out(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat status;
-    if (out.fd < 0 || fstat(out.fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    Descriptor out(open_ordinary_host(target, O_WRONLY | O_NOFOLLOW).fd);
+    if (out.fd < 0) return false;
     int flags = fcntl(out.fd, F_GETFL);
     bool copied = flags >= 0 && fcntl(out.fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
                   ftruncate(out.fd, 0) == 0 && copy_file_bytes(source, out.fd) &&
@@ -137,10 +127,11 @@ void report(std::string_view what, std::string_view names) {
 // when the file was copied.
 bool run_copy(std::string_view source, std::string_view target) {
     std::string source_path = host_path(source);
-    // Without O_NONBLOCK a named pipe given as the source would hold the exit path forever.
-    Descriptor in(open(source_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status;
-    if (in.fd < 0 || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // A named pipe given as the source is no file to copy, and its open never holds the exit path.
+    const OrdinaryFile opened = open_ordinary_host(source_path, O_RDONLY);
+    Descriptor in(opened.fd);
+    const struct stat& status = opened.status;
+    if (in.fd < 0) {
         report("Cannot find the file ", source);
         return false;
     }
@@ -175,7 +166,7 @@ int run_copy_batch(std::string_view dos_batch_path) {
     }
     int copied = 0;
     while (std::optional<std::string> line = read_line(*batch)) {
-        std::vector<std::string> words = split_words(*line);
+        std::vector<std::string_view> words = split_words(*line, command_blanks);
         if (words.empty()) continue;
         report("", shown_line(words));
         if (!is_copy_word(words[0])) {
@@ -184,7 +175,7 @@ int run_copy_batch(std::string_view dos_batch_path) {
             report("Required parameter missing: ", shown_line(words));
         } else if (words.size() > 3) {
             report("Too many parameters: ", shown_line(words));
-        } else if (run_copy(words[1], words.size() == 3 ? words[2] : std::string())) {
+        } else if (run_copy(words[1], words.size() == 3 ? words[2] : std::string_view())) {
             ++copied;
         }
     }

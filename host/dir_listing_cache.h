@@ -1,8 +1,22 @@
-// Directories the door searches over and over (the file areas), their entries
-// read once and kept while the directory stays unchanged.
+// Directories the door searches over and over (the file areas), read once and kept while the
+// directory stays unchanged: the one copy that the walk over the areas and the directory search
+// share.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+// An entry of a directory whose name DOS could hold, with its 11 characters for the match.
+struct DosEntry {
+    std::string name;
+    std::string fcb;
+};
+
+// The DOS entries of a host directory (named with its trailing "/"), from the kept listing
+// while the directory is unchanged; null when it cannot be read. Valid until the next call.
+// Only the directory searched last keeps its entries. Never waits.
+const std::vector<DosEntry>* dos_entries_of(const std::string& directory);
 
 // False only when the pattern's directory surely holds no entry of the pattern's base name
 // (a base without wildcards); true when it may, or when that cannot be told. Never waits.
@@ -10,3 +24,6 @@ bool directory_may_match(std::string_view dos_pattern);
 
 void forget_directory_listings();  // drops every kept directory, so the next search reads it again
 void forget_directory_listing(std::string_view dos_dir);  // drops the kept listing of one directory
+
+// The host directory a DOS directory names, with its trailing "/" ("./" for the current one).
+std::string listed_directory(std::string_view dos_dir);

@@ -1,3 +1,4 @@
+// The directory search: DOS's wildcards over the ordinary files of a kept listing.
 #include "host/dir_search.h"
 
 #include <dirent.h>
@@ -7,14 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "host/dir_listing_cache.h"
 #include "host/dos_paths.h"
 #include "host/dos_text.h"
-#include "host/file_status.h"
 
 namespace {
 
-constexpr std::size_t base_chars = 8;       // a DOS name's base
-constexpr std::size_t extension_chars = 3;  // a DOS name's extension
 constexpr std::int64_t largest_size_bytes = std::numeric_limits<std::int32_t>::max();
 
 bool allowed_in_dos_name(char c) {
@@ -37,14 +36,6 @@ std::string fcb_part(std::string_view part, std::size_t width) {
     return padded;
 }
 
-// The 11 characters of a name or pattern, base then extension, split at the first dot.
-std::string fcb_name(std::string_view name) {
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-    return fcb_part(base, base_chars) + fcb_part(extension, extension_chars);
-}
-
 // The ordinary file of a directory entry: a regular file (through a link), its size held
 // to what DOS can tell; nothing for any other kind of entry.
 bool regular_file_size(const std::string& path, std::int32_t& size) {
@@ -63,63 +54,6 @@ bool fcb_matches(std::string_view wanted, std::string_view entry) {
     return true;
 }
 
-// An entry of a directory whose name DOS could hold, with its 11 characters for the match.
-struct DosEntry {
-    std::string name;
-    std::string fcb;
-};
-
-// The DOS names of the directory read last, kept while the directory is unchanged: a file
-// request looks for each of its names in one area after another, so each directory is read
-// once for all of them, not once per name.
-struct KeptEntries {
-    std::string directory;
-    FileIdentity identity;
-    std::vector<DosEntry> entries;
-};
-
-KeptEntries& kept_entries() {
-    static KeptEntries kept;
-    return kept;
-}
-
-// The entries of a directory that a search may find by name; false when it cannot be read.
-bool read_dos_entries(const std::string& directory, std::vector<DosEntry>& entries) {
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return false;
-    while (const dirent* entry = readdir(listing)) {
-        std::string_view name = entry->d_name;
-        // Names with a leading dot are the host's hidden files (and "." and "..").
-        if (name.empty() || name.front() == '.') continue;
-        if (!is_dos_name(name)) continue;
-        entries.push_back({std::string(name), fcb_name(name)});
-    }
-    closedir(listing);
-    return true;
-}
-
-// The directory's DOS entries, from the kept copy when nothing about the directory changed
-// since it was read; null when the directory cannot be read.
-const std::vector<DosEntry>* dos_entries_of(const std::string& directory) {
-    KeptEntries& kept = kept_entries();
-    struct stat status;
-    if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
-    FileIdentity before = identity_of(status);
-    if (kept.directory == directory && same_identity(kept.identity, before)) return &kept.entries;
-    timespec read_started = status_now();
-    kept.directory.clear();
-    kept.entries.clear();
-    if (!read_dos_entries(directory, kept.entries)) return nullptr;
-    // A directory that changed while it was read, or too recently to tell, is read again next time.
-    bool unchanged =
-        stat(directory.c_str(), &status) == 0 && same_identity(identity_of(status), before);
-    if (unchanged && !changed_too_recently(before, read_started)) {
-        kept.directory = directory;
-        kept.identity = before;
-    }
-    return &kept.entries;
-}
-
 }  // namespace
 
 // True when the name fits a DOS directory entry: base 1-8 characters, at most one dot and
@@ -130,11 +64,19 @@ bool is_dos_name(std::string_view name) {
     std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
     // "NAME." is not a name DOS could give back: it would drop the dot.
     if (dot != std::string_view::npos && extension.empty()) return false;
-    if (base.empty() || base.size() > base_chars || extension.size() > extension_chars) {
+    if (base.empty() || base.size() > dos_base_chars || extension.size() > dos_extension_chars) {
         return false;
     }
     return std::all_of(base.begin(), base.end(), allowed_in_dos_name) &&
            std::all_of(extension.begin(), extension.end(), allowed_in_dos_name);
+}
+
+// Base then extension, split at the first dot.
+std::string fcb_name(std::string_view name) {
+    std::size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    return fcb_part(base, dos_base_chars) + fcb_part(extension, dos_extension_chars);
 }
 
 // DOS's match of a name against a wildcard pattern: "?" takes any one character or the
@@ -172,9 +114,7 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
     search = DirSearch{};
     DosPathParts parts = split_dos_path(dos_pattern);
     std::string name_pattern = parts.name + parts.extension;
-    std::string directory = host_path(parts.drive + parts.directory);
-    if (directory.empty()) directory = ".";
-    if (directory.back() != '/') directory += '/';
+    std::string directory = listed_directory(parts.drive + parts.directory);
 
     const std::vector<DosEntry>* entries = dos_entries_of(directory);
     if (entries == nullptr) return false;

@@ -1,3 +1,4 @@
+// DOS's text rules: case, numbers and words as DOS and its C library take them.
 #include "host/dos_text.h"
 
 #include <algorithm>
@@ -42,13 +43,13 @@ int dos_atoi(std::string_view text) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-// A run of spaces is one separator, and spaces at either end give no empty word.
-std::vector<std::string_view> split_words(std::string_view text) {
+// A run of blanks is one separator, and blanks at either end give no empty word.
+std::vector<std::string_view> split_words(std::string_view text, std::string_view blanks) {
     std::vector<std::string_view> words;
     std::size_t at = 0;
     while (at < text.size()) {
-        while (at < text.size() && text[at] == ' ') ++at;
-        std::size_t end = text.find(' ', at);
+        at = std::min(text.find_first_not_of(blanks, at), text.size());
+        std::size_t end = text.find_first_of(blanks, at);
         if (end == std::string_view::npos) end = text.size();
         if (end > at) words.push_back(text.substr(at, end - at));
         at = end;

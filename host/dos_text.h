@@ -14,5 +14,5 @@ bool dos_starts_with(std::string_view text,
                      std::string_view prefix);  // text begins with prefix, without regard to case
 int dos_atoi(std::string_view text);  // decimal as atoi reads it: blanks, a sign, digits; 0 without
                                       // digits; held at int's limits
-std::vector<std::string_view> split_words(
-    std::string_view text);  // the words between runs of spaces; tabs and line ends stay in a word
+// The words between runs of blanks (spaces alone unless told: tabs and line ends stay in a word)
+std::vector<std::string_view> split_words(std::string_view text, std::string_view blanks = " ");

@@ -1,3 +1,4 @@
+// Advisory locks of whole files by name and of bytes of an open file, with their waits.
 #include "host/file_locks.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "host/dos_paths.h"
+#include "host/ordinary_files.h"
 
 namespace {
 
@@ -67,19 +69,11 @@ LockTarget target_of(int fd) {
 }
 
 // The name opened for writing, as the lock requires, when it is an ordinary file; -1 otherwise.
-// A guard file of the door's own is made when missing, never through a link. The open never
-// waits and no program the door starts inherits the descriptor.
+// A guard file of the door's own is made when missing, never through a link.
 LockTarget open_for_lock(const std::string& path, bool make) {
-    const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd =
-        make ? open(path.c_str(), flags | O_CREAT | O_NOFOLLOW, 0666) : open(path.c_str(), flags);
-    if (fd < 0) return LockTarget{};
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return LockTarget{};
-    }
-    return LockTarget{fd, status.st_dev, status.st_ino};
+    const OrdinaryFile opened =
+        open_ordinary_host(path, make ? O_RDWR | O_CREAT | O_NOFOLLOW : O_RDWR);
+    return LockTarget{opened.fd, opened.identity.device, opened.identity.inode};
 }
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -161,10 +155,10 @@ LockResult lock_guard_file(std::string_view dos_path, FileLock& lock) {
     return lock_by_name(dos_path, 0, true, lock);
 }
 
-LockResult lock_file_bytes(std::FILE* file, std::int64_t offset, std::int64_t length,
+LockResult lock_file_bytes(OpenFile* file, std::int64_t offset, std::int64_t length,
                            int patience_ms, FileLock& lock) {
     lock.reset();
-    int fd = fileno(file);
+    int fd = fileno(file->stream);
     if (fd < 0) return LockResult::unusable;
     Deadline deadline = deadline_after(patience_ms);
     while (!set_lock(fd, F_WRLCK, offset, length)) {

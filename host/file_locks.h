@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/binary_files.h"
+
 constexpr int lock_patience_ms = 5000;  // how long a door waits for a lock another door holds
 
 enum class LockResult {
@@ -45,5 +47,5 @@ LockResult lock_guard_file(std::string_view dos_path, FileLock& lock);
 
 // An exclusive lock on length bytes from offset of an open file; retries with short sleeps for
 // up to patience_ms. The lock belongs to this open file: closing it releases the lock.
-LockResult lock_file_bytes(std::FILE* file, std::int64_t offset, std::int64_t length,
+LockResult lock_file_bytes(OpenFile* file, std::int64_t offset, std::int64_t length,
                            int patience_ms, FileLock& lock);

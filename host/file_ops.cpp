@@ -119,8 +119,8 @@ bool rename_file(std::string_view from_dos, std::string_view to_dos) {
     return std::rename(host_path(from_dos).c_str(), host_path(to_dos).c_str()) == 0;
 }
 
-bool sync_file(std::FILE* file) {
-    return std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+bool sync_file(OpenFile* file) {
+    return std::fflush(file->stream) == 0 && ::fsync(fileno(file->stream)) == 0;
 }
 
 bool finish_copy(int out, const struct stat& source_status) {

@@ -26,12 +26,6 @@ std::map<std::string, Snapshot>& snapshots() {
     return kept;
 }
 
-std::optional<FileIdentity> identity_at(const std::string& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return identity_of(status);
-}
-
 }  // namespace
 
 // Serves the kept bytes while the file's identity is unchanged; otherwise reads the file
@@ -46,7 +40,7 @@ std::shared_ptr<const SnapshotBytes> file_snapshot(std::string_view dos_path, st
         return kept->second.bytes;
     }
     std::string path = host_path(dos_path);
-    std::optional<FileIdentity> now = identity_at(path);
+    std::optional<FileIdentity> now = identity_at(path, S_IFREG);
     if (now && kept != snapshots().end() && kept->second.max_bytes == max_bytes &&
         same_identity(kept->second.identity, *now)) {
         return kept->second.bytes;
@@ -61,7 +55,7 @@ std::shared_ptr<const SnapshotBytes> file_snapshot(std::string_view dos_path, st
     auto bytes = std::make_shared<SnapshotBytes>(max_bytes);
     bytes->resize(read_block_at(file.source(), 0, *bytes));
     // A file replaced between the look-up and the open is read but not kept.
-    if (now && same_identity(identity, *now) && !changed_too_recently(identity, read_started)) {
+    if (now && copy_may_be_kept(*now, identity, read_started)) {
         snapshots()[key] = Snapshot{identity, max_bytes, bytes};
     }
     return bytes;

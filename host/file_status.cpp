@@ -1,3 +1,4 @@
+// The identity of a file on disk, and when a copy of it may be kept.
 #include "host/file_status.h"
 
 #include <time.h>
@@ -32,6 +33,13 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
            nanoseconds(a.changed) == nanoseconds(b.changed);
 }
 
+// One stat, following a link.
+std::optional<FileIdentity> identity_at(const std::string& path, mode_t kind) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IFMT) != kind) return std::nullopt;
+    return identity_of(status);
+}
+
 // The real-time clock, which stamps file changes.
 timespec status_now() {
     timespec now{};
@@ -44,4 +52,9 @@ bool changed_too_recently(const FileIdentity& identity, const timespec& read_sta
     std::int64_t started = nanoseconds(read_started);
     return nanoseconds(identity.modified) + racy_margin_ns > started ||
            nanoseconds(identity.changed) + racy_margin_ns > started;
+}
+
+bool copy_may_be_kept(const FileIdentity& before, const FileIdentity& after,
+                      const timespec& read_started) {
+    return same_identity(before, after) && !changed_too_recently(before, read_started);
 }

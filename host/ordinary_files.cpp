@@ -1,3 +1,4 @@
+// The one opener of the board's files: only an ordinary file is opened, and never waits.
 #include "host/ordinary_files.h"
 
 #include <fcntl.h>
@@ -13,6 +14,19 @@ namespace {
 
 int open_host(const std::string& path, int flags) {
     return open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+// The open file when it is an ordinary one; a closed one (-1) for any other kind.
+OrdinaryFile ordinary_or_closed(int fd) {
+    if (fd < 0) return OrdinaryFile{};
+    OrdinaryFile opened;
+    if (fstat(fd, &opened.status) != 0 || !S_ISREG(opened.status.st_mode)) {
+        close(fd);
+        return OrdinaryFile{};
+    }
+    opened.fd = fd;
+    opened.identity = identity_of(opened.status);
+    return opened;
 }
 
 }  // namespace
@@ -31,12 +45,10 @@ OrdinaryFile open_ordinary_file(std::string_view dos_path, int flags) {
             if (fd < 0 && errno != ENOENT && errno != ENOTDIR) return OrdinaryFile{};
         }
     }
-    if (fd < 0) fd = open_host(host_path(dos_path), flags);
-    if (fd < 0) return OrdinaryFile{};
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return OrdinaryFile{};
-    }
-    return OrdinaryFile{fd, identity_of(status)};
+    if (fd < 0) return open_ordinary_host(host_path(dos_path), flags);
+    return ordinary_or_closed(fd);
+}
+
+OrdinaryFile open_ordinary_host(const std::string& path, int flags) {
+    return ordinary_or_closed(open_host(path, flags));
 }

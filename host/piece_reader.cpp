@@ -1,5 +1,7 @@
+// DOS text read in pieces from blocks of the file: the line ends and the Ctrl-Z.
 #include "host/piece_reader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <span>
@@ -9,28 +11,42 @@ namespace {
 constexpr std::size_t block_bytes = 256 * 1024;  // read ahead at a time
 constexpr char ctrl_z = 26;                      // DOS's end of a text file
 
+// A block that holds the rest of a small file, and the bytes wanted: one read takes it whole
+// without a large buffer for a short list. A block already at its full size stays.
+void size_block(TextPieces& pieces, const BlockSource& source, std::size_t wanted) {
+    if (pieces.block.size() >= block_bytes) return;
+    const std::int64_t rest = std::max<std::int64_t>(source.size - pieces.offset, 0);
+    const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(pieces.end) + rest, static_cast<std::int64_t>(wanted),
+        static_cast<std::int64_t>(block_bytes)));
+    if (room > pieces.block.size()) pieces.block.resize(room);
+}
+
 // Moves what is left to the front and reads on, until the block holds at least `wanted`
 // bytes or the file has ended; a Ctrl-Z cuts the file short where it stands.
-void fill(PieceReader& reader, std::size_t wanted) {
-    if (reader.ended || reader.end - reader.begin >= wanted) return;
-    std::memmove(reader.block.data(), reader.block.data() + reader.begin,
-                 reader.end - reader.begin);
-    reader.end -= reader.begin;
-    reader.begin = 0;
-    while (!reader.ended && reader.end < wanted) {
-        char* fresh = reader.block.data() + reader.end;
+void fill(TextPieces& pieces, const BlockSource& source, std::size_t wanted) {
+    if (pieces.ended || pieces.end - pieces.begin >= wanted) return;
+    if (pieces.begin > 0) {
+        std::memmove(pieces.block.data(), pieces.block.data() + pieces.begin,
+                     pieces.end - pieces.begin);
+        pieces.end -= pieces.begin;
+        pieces.begin = 0;
+    }
+    size_block(pieces, source, wanted);
+    while (!pieces.ended && pieces.end < wanted) {
+        char* fresh = pieces.block.data() + pieces.end;
         const std::size_t got = read_block_at(
-            reader.file.source(), reader.offset,
-            std::span(reinterpret_cast<std::uint8_t*>(fresh), reader.block.size() - reader.end));
+            source, pieces.offset,
+            std::span(reinterpret_cast<std::uint8_t*>(fresh), pieces.block.size() - pieces.end));
         if (got == 0) {
-            reader.ended = true;
+            pieces.ended = true;
             break;
         }
-        reader.end += got;
-        reader.offset += static_cast<std::int64_t>(got);
+        pieces.end += got;
+        pieces.offset += static_cast<std::int64_t>(got);
         if (void* stop = std::memchr(fresh, ctrl_z, got)) {
-            reader.end = static_cast<std::size_t>(static_cast<char*>(stop) - reader.block.data());
-            reader.ended = true;
+            pieces.end = static_cast<std::size_t>(static_cast<char*>(stop) - pieces.block.data());
+            pieces.ended = true;
         }
     }
 }
@@ -43,18 +59,23 @@ std::optional<PieceReader> open_piece_reader(std::string_view dos_path) {
     if (!file) return std::nullopt;
     PieceReader reader;
     reader.file = std::move(file);
-    reader.block.resize(block_bytes);
+    reader.pieces.block.resize(block_bytes);
     return reader;
+}
+
+std::optional<std::string_view> next_piece(PieceReader& reader, std::size_t max_chars) {
+    return next_text_piece(reader.pieces, reader.file.source(), max_chars);
 }
 
 // The piece that fgets would give: up to the first line feed, or max_chars characters, where
 // a CR LF is one character and a CR that is the last character keeps the LF behind it.
-std::optional<std::string_view> next_piece(PieceReader& reader, std::size_t max_chars) {
+std::optional<std::string_view> next_text_piece(TextPieces& pieces, const BlockSource& source,
+                                                std::size_t max_chars) {
     assert(max_chars > 0 && max_chars < block_bytes);
-    fill(reader, max_chars + 1);
-    std::size_t available = reader.end - reader.begin;
+    fill(pieces, source, max_chars + 1);
+    std::size_t available = pieces.end - pieces.begin;
     if (available == 0) return std::nullopt;
-    char* start = reader.block.data() + reader.begin;
+    char* start = pieces.block.data() + pieces.begin;
     std::size_t look = available < max_chars + 1 ? available : max_chars + 1;
     const void* found = std::memchr(start, '\n', look);
     std::size_t raw = look < max_chars ? look : max_chars;
@@ -72,6 +93,12 @@ std::optional<std::string_view> next_piece(PieceReader& reader, std::size_t max_
             }
         }
     }
-    reader.begin += raw;
+    pieces.begin += raw;
     return std::string_view(start, chars);
+}
+
+// What was read ahead is dropped with the rest of the file.
+void end_text_pieces(TextPieces& pieces) {
+    pieces.begin = pieces.end;
+    pieces.ended = true;
 }

@@ -1,3 +1,4 @@
+// DOS text files opened, read through the piece reader, and written with CR LF.
 #include "host/text_files.h"
 
 #include <stdio.h>
@@ -9,18 +10,6 @@
 #include <string>
 
 namespace {
-
-constexpr int ctrl_z = 26;  // DOS's end of a text file
-
-// The next byte of a text file, or EOF at its end or at the size it had when it was opened:
-// a file another program keeps growing still ends.
-int next_byte(TextFile& text) {
-    if (text.unread_bytes <= 0) return EOF;
-    // The door reads each file from one thread only: no lock is taken per byte.
-    int c = getc_unlocked(text.file.get());
-    if (c != EOF) --text.unread_bytes;
-    return c;
-}
 
 // Takes the first bytes of a line off again after a write that the disk cut short, so the
 // file ends where it ended before them and the next line starts a line of its own. An appended
@@ -59,36 +48,16 @@ bool append_whole(std::FILE* file, const std::string& bytes) {
 std::optional<TextFile> open_text(std::string_view dos_path, const char* mode) {
     FileHandle file = open_binary(dos_path, mode);
     if (!file) return std::nullopt;
-    std::int64_t size = readable_file_size(file.get());
-    return TextFile{std::move(file), false, size, mode[0] == 'a'};
+    return TextFile{std::move(file), TextPieces{}, mode[0] == 'a'};
 }
 
-// The next piece of the file, read byte by byte from the stream's buffer so that a large
-// file is never held whole; CR LF comes back as one "\n".
+// The piece reader's piece, read from the stream's descriptor so that a large file is never
+// held whole and the stream's own position stays where its writes left it.
 std::optional<std::string> read_text_piece(TextFile& text, std::size_t max_chars) {
-    assert(max_chars > 0);
-    if (text.ended) return std::nullopt;
-    std::string piece;
-    while (piece.size() < max_chars) {
-        int c = next_byte(text);
-        if (c == EOF || c == ctrl_z) {
-            text.ended = true;
-            break;
-        }
-        if (c == '\r') {
-            int after = next_byte(text);
-            if (after == '\n') {
-                c = '\n';
-            } else if (after != EOF) {
-                std::ungetc(after, text.file.get());
-                ++text.unread_bytes;
-            }
-        }
-        piece += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    if (piece.empty()) return std::nullopt;
-    return piece;
+    std::optional<std::string_view> piece =
+        next_text_piece(text.pieces, stream_blocks(text.file.get()), max_chars);
+    if (!piece) return std::nullopt;
+    return std::string(*piece);
 }
 
 // Writes text with DOS line ends and flushes it, so an appended line goes out whole.
@@ -99,17 +68,17 @@ bool write_text(TextFile& text, std::string_view chars) {
         if (c == '\n') bytes += '\r';
         bytes += c;
     }
-    std::FILE* file = text.file.get();
+    std::FILE* file = text.file->stream;
     if (text.appends) {
+        // The stream stands at the new end: nothing of the file is left to read.
+        end_text_pieces(text.pieces);
         if (!append_whole(file, bytes)) return false;
-        text.unread_bytes += static_cast<std::int64_t>(bytes.size());
+        text.file->readable_bytes += static_cast<std::int64_t>(bytes.size());
         return true;
     }
-    // A stream that was read from must be positioned before it is written to.
-    fseeko(file, 0, SEEK_CUR);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
     // What the door wrote itself may be read back.
-    text.unread_bytes += static_cast<std::int64_t>(bytes.size());
+    text.file->readable_bytes += static_cast<std::int64_t>(bytes.size());
     return std::fflush(file) == 0;
 }
 

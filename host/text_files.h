@@ -1,4 +1,5 @@
-// DOS text files: CR LF line ends on disk, "\n" in the door; Ctrl-Z ends a file that is read.
+// DOS text files: CR LF line ends on disk, "\n" in the door; Ctrl-Z ends a file that is read
+// (read by the piece reader).
 #pragma once
 
 #include <cstddef>
@@ -8,11 +9,11 @@
 #include <string_view>
 
 #include "host/binary_files.h"
+#include "host/piece_reader.h"
 
 struct TextFile {
-    FileHandle file;
-    bool ended = false;                     // a Ctrl-Z or the end of the file was reached
-    std::int64_t unread_bytes = INT64_MAX;  // bytes still to read before its size at opening
+    FileHandle file;       // read no further than its readable size
+    TextPieces pieces;     // what the reads have come to
     bool appends = false;  // opened to append ("a+"): a log that doors of other nodes append to too
 };
 
@@ -27,7 +28,8 @@ std::optional<std::string> read_text_piece(TextFile& text, std::size_t max_chars
 
 // Writes with "\n" as CR LF; true when all were written. A file opened to append takes the
 // text in one write at its end, whole or not at all: after a short write (a full disk) it is cut
-// back to the size it had, and false tells the caller that the line is missing.
+// back to the size it had, and false tells the caller that the line is missing. A file appended
+// to reads nothing after.
 bool write_text(TextFile& text, std::string_view chars);
 
 // The local screen's line for a log's line that did not go out, for the file it was about:

@@ -1,11 +1,9 @@
 // RA-UDUP.DAT: the moment the previous scan started, read back and replaced by this
 // run's start; the log style turns it into the two keys that find it in the system log.
-#include <array>
 #include <string>
 
 #include "door/call_state.h"
 #include "door/door_exits.h"
-#include "host/binary_files.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/file_ops.h"
@@ -19,22 +17,17 @@ namespace {
 constexpr const char* watermark_name = "RA-UDUP.DAT";
 constexpr const char* watermark_work_name = "RA-UDUP.DKK";  // the new watermark until it is whole
 constexpr std::size_t watermark_nul_at = 25;
-constexpr std::size_t read_ahead_bytes = 64;  // more than the text with CR LF and NUL
-constexpr char ctrl_z = 26;
 
 // The 26 bytes of the file as a text-mode read gives them; nothing when the file is missing,
 // shorter, or without its NUL, since that is no complete time text.
 std::optional<std::string> read_watermark_file() {
-    FileHandle file = open_binary(watermark_name, "rb");
+    std::optional<TextFile> file = open_text(watermark_name, "rt");
     if (!file) return std::nullopt;
-    std::array<std::uint8_t, read_ahead_bytes> bytes{};
-    std::size_t got = read_at(file.get(), 0, bytes);
     std::string text;
-    for (std::size_t at = 0; at < got && text.size() < time_text_bytes; ++at) {
-        char c = static_cast<char>(bytes[at]);
-        if (c == ctrl_z) break;
-        if (c == '\r' && at + 1 < got && bytes[at + 1] == '\n') continue;
-        text += c;
+    while (text.size() < time_text_bytes) {
+        std::optional<std::string> piece = read_text_piece(*file, time_text_bytes - text.size());
+        if (!piece) break;
+        text += *piece;
     }
     if (text.size() < time_text_bytes || text[watermark_nul_at] != '\0') return std::nullopt;
     return text;

@@ -58,11 +58,11 @@ TEST(StreamBlocks, ReadTheStreamsReadableBytesAndLeaveItsPositionAlone) {
     ASSERT_TRUE(file);
     const std::array<std::uint8_t, 4> written{1, 2, 7, 8};
     ASSERT_TRUE(write_at(file.get(), 0, written));
-    ASSERT_EQ(std::fseek(file.get(), 1, SEEK_SET), 0);
+    ASSERT_EQ(std::fseek(file->stream, 1, SEEK_SET), 0);
     Four into{};
     EXPECT_EQ(read_block_at(stream_blocks(file.get()), 0, into), 4u);
     EXPECT_EQ(into, (Four{1, 2, 7, 8}));
-    EXPECT_EQ(std::ftell(file.get()), 1);
+    EXPECT_EQ(std::ftell(file->stream), 1);
     write_file(dir / "USERS.BBS", Bytes{1, 2, 7, 8, 5, 5});
     EXPECT_EQ(stream_blocks(file.get()).size, 4);
     EXPECT_EQ(read_block_at(stream_blocks(file.get()), 2, into), 2u);

@@ -144,9 +144,11 @@ TEST_F(FileLocks, AGuardWhereNoFileCanBeIsUnusable) {
 
 TEST_F(FileLocks, RecordsOfOneFileAreLockedApart) {
     write_file(dir / "USERS.BBS", std::string(3 * 158, 'u'));
-    std::FILE* one = std::fopen("USERS.BBS", "rb+");
-    std::FILE* two = std::fopen("USERS.BBS", "rb+");
-    ASSERT_TRUE(one && two);
+    FileHandle first_open = open_binary("USERS.BBS", "rb+");
+    FileHandle second_open = open_binary("USERS.BBS", "rb+");
+    ASSERT_TRUE(first_open && second_open);
+    OpenFile* one = first_open.get();
+    OpenFile* two = second_open.get();
     FileLock first;
     FileLock second;
     ASSERT_EQ(lock_file_bytes(one, 158, 158, 0, first), LockResult::held);
@@ -160,8 +162,6 @@ TEST_F(FileLocks, RecordsOfOneFileAreLockedApart) {
     first.reset();
     EXPECT_EQ(lock_file_bytes(two, 200, 10, 0, second), LockResult::held);
     second.reset();
-    std::fclose(one);
-    std::fclose(two);
 }
 
 // Another program's lock, taken the classic way, keeps the door out, and its end frees the file.
@@ -189,10 +189,10 @@ TEST_F(FileLocks, AnotherProgramsLockKeepsTheDoorOutUntilItEnds) {
     ASSERT_EQ(byte, 'y');
     FileLock lock;
     EXPECT_EQ(lock_named_file("files.bbs", 200, lock), LockResult::busy);
-    std::FILE* file = std::fopen("files.bbs", "rb+");
+    FileHandle file = open_binary("files.bbs", "rb+");
     ASSERT_TRUE(file);
-    EXPECT_EQ(lock_file_bytes(file, 0, 1, 0, lock), LockResult::busy);
-    std::fclose(file);
+    EXPECT_EQ(lock_file_bytes(file.get(), 0, 1, 0, lock), LockResult::busy);
+    file.reset();
     (void)!write(finish[1], "x", 1);
     int status = 0;
     waitpid(child, &status, 0);

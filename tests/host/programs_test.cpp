@@ -241,15 +241,15 @@ TEST(RunProgram, LeavesNoFileOfTheDoorOpenInTheProgram) {
     std::optional<TextFile> appended = open_text("NEWUPL.LOG", "a+");
     std::optional<TextFile> batch = open_text("DWDOLBIN.BAT", "wt");
     ASSERT_TRUE(read_only && updated && created && text && appended && batch);
-    int inherited = dup(fileno(read_only.get()));
+    int inherited = dup(fileno(read_only->stream));
     ASSERT_GE(inherited, 0);
     // The shell's own redirections reach only descriptors up to 9; /dev/fd shows them all.
     if (!fs::exists("/dev/fd/0")) GTEST_SKIP() << "no /dev/fd on this host";
     const char* probe = "for fd; do if [ -e /dev/fd/$fd ]; then exit 1; fi; done; exit 0";
     std::vector<std::string> args = {"-c", probe, "sh"};
-    for (std::FILE* file : {read_only.get(), updated.get(), created.get(), text->file.get(),
-                            appended->file.get(), batch->file.get()}) {
-        args.push_back(std::to_string(fileno(file)));
+    for (OpenFile* file : {read_only.get(), updated.get(), created.get(), text->file.get(),
+                           appended->file.get(), batch->file.get()}) {
+        args.push_back(std::to_string(fileno(file->stream)));
     }
     EXPECT_EQ(run_program("sh", args).exit_status, 0);
     EXPECT_EQ(run_program("sh", {"-c", probe, "sh", std::to_string(inherited)}).exit_status, 1);

@@ -86,7 +86,7 @@ TEST(ReadTextPiece, StopsAtCtrlZAsDosDid) {
     std::optional<TextFile> text = open_text((dir / "list.txt").string(), "rt");
     ASSERT_TRUE(text);
     EXPECT_EQ(read_text_piece(*text, 80), "A");
-    EXPECT_TRUE(text->ended);
+    EXPECT_TRUE(text->pieces.ended);
     EXPECT_EQ(read_text_piece(*text, 80), std::nullopt);
     EXPECT_EQ(read_text_piece(*text, 80), std::nullopt);
 }
