@@ -1,3 +1,4 @@
+// Binary files of the board opened as streams, read and written at offsets within their size.
 #include "host/binary_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Block reads of a file by pread, no further than its readable size.
 #include "host/block_reader.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The real-time clock (a link-time seam: tests may link their own clock instead).
 #include "host/clock.h"
 
 #include <time.h>

@@ -1,5 +1,6 @@
-// The host's clock and pauses. clock.cpp holds the real clock and pause.cpp the
-// real pauses; tests of the logic around a pause may link their own in their place.
+// The host's clock, its pauses and its times as text. clock.cpp holds the real clock and pause.cpp
+// the real pauses, each a file of its own so that tests of the logic around a pause may link
+// their own in their place; time_text.cpp holds the texts, which every build keeps.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,13 @@ struct Timestamp {
     std::uint16_t millis = 0;  // milliseconds within the second
 };
 
-Timestamp clock_now();            // the real-time clock now; never waits
+// clock.cpp
+Timestamp clock_now();  // the real-time clock now; never waits
+
+// pause.cpp
 void pause_seconds(int seconds);  // waits that many whole seconds, whatever signals arrive
+
+// time_text.cpp
 
 // "Www Mmm dd hh:mm:ss yyyy" of a time in local time, English names (asctime's form, no line end).
 std::string clock_time_text(std::int32_t seconds);

@@ -1,3 +1,4 @@
+// The local screen: code page 437 shown as it is or as UTF-8, and the writes queued for it.
 #include "host/console.h"
 
 #include <langinfo.h>
@@ -124,7 +125,6 @@ void console_flush() {
     queued.clear();
 }
 
-// True when the screen shows code page 437 as UTF-8.
 bool console_translates() {
     return translating;
 }
@@ -138,12 +138,10 @@ void console_write(std::string_view bytes) {
     }
 }
 
-// Shows the colours of a PC text attribute from here on.
 void console_set_attribute(std::uint8_t attribute) {
     queue_for_screen(attribute_sequence(attribute));
 }
 
-// Puts the cursor at a row and column counted from 1.
 void console_goto(int row, int column) {
     put_row = row;
     put_column = column;
@@ -177,7 +175,6 @@ void console_write_glyphs(std::string_view bytes) {
     queue_for_screen(translating ? cp437_glyphs_to_utf8(bytes) : cp437_glyphs_as_bytes(bytes));
 }
 
-// Clears the screen and puts the cursor at the top left.
 void console_clear() {
     put_row = 1;
     put_column = 1;

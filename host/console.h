@@ -10,16 +10,17 @@
 constexpr int pc_screen_rows = 25;  // the PC's text screen, whatever the terminal's size
 constexpr int pc_screen_columns = 80;
 
-void console_init();   // reads the locale: translate to UTF-8 when its character set is UTF-8, or,
-                       // where the named locale is not installed, when its name says UTF-8
-void console_open();   // turns the terminal's own line wrap off for the run
-void console_close();  // default attributes, a visible cursor and the line wrap back; flushes
-void console_flush();  // writes what is queued to standard output; waits until written
-bool console_translates();                   // true when code page 437 is shown as UTF-8
-void console_write(std::string_view bytes);  // queues code-page-437 text for standard output; never
-                                             // waits but for a long run
-void console_set_attribute(
-    std::uint8_t attribute);             // queues the ANSI colours of a PC text attribute
+// Reads the locale: translate to UTF-8 when its character set is UTF-8, or, where the named locale
+// is not installed, when its name says UTF-8
+void console_init();
+void console_open();        // turns the terminal's own line wrap off for the run
+void console_close();       // default attributes, a visible cursor and the line wrap back; flushes
+void console_flush();       // writes what is queued to standard output; waits until written
+bool console_translates();  // true when code page 437 is shown as UTF-8
+// Queues code-page-437 text for standard output; never waits but for a long run
+void console_write(std::string_view bytes);
+// Queues the ANSI colours of a PC text attribute
+void console_set_attribute(std::uint8_t attribute);
 void console_goto(int row, int column);  // cursor to row and column, counted from 1
 // Writes text at the cursor of the last console_goto as the PC wrote its screen memory: every byte
 // a glyph, on at column 1 of the next row after column 80, nothing past row 25; queued.

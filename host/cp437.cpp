@@ -1,3 +1,4 @@
+// Code page 437: its glyphs in UTF-8 and its control codes made harmless for a terminal.
 #include "host/cp437.h"
 
 #include <cstdint>

@@ -20,8 +20,8 @@ struct DirSearch {
     std::size_t next = 0;            // index of the match that find_next gives
 };
 
-bool find_first(std::string_view dos_pattern, DirSearch& search,
-                FoundFile& found);                    // true and the first match, else false
+// True and the first match, else false
+bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& found);
 bool find_next(DirSearch& search, FoundFile& found);  // true and the next match, else false
 
 // True when DOS could hold the name (8.3, allowed characters)

@@ -1,3 +1,4 @@
+// DOS paths mapped to the host's, each component found whatever its case on disk.
 #include "host/dos_paths.h"
 
 #include <dirent.h>

@@ -26,10 +26,10 @@ struct DosPathParts {
 DosPathParts split_dos_path(std::string_view path);  // splits as DOS does; "/" counts like "\"
 bool is_path_separator(char c);                      // true for "\" and "/"
 bool ends_with_separator(std::string_view path);     // true when the last character is "\" or "/"
-bool same_dos_path(std::string_view a,
-                   std::string_view b);  // equal without regard to case, "/" equal to "\"
+// Equal without regard to case, "/" equal to "\"
+bool same_dos_path(std::string_view a, std::string_view b);
 // The path with "." and ".." resolved as host_path resolves them, no component looked up: its
 // drive and a leading and a final separator kept, the separators between components "\".
 std::string without_dot_components(std::string_view dos_path);
-bool same_dos_directory(std::string_view a,
-                        std::string_view b);  // the same path once "." and ".." are resolved
+// The same path once "." and ".." are resolved
+bool same_dos_directory(std::string_view a, std::string_view b);

@@ -8,11 +8,11 @@
 
 char dos_upper(char c);                        // a-z as A-Z, every other byte as it is
 std::string dos_upper(std::string_view text);  // the text with a-z as A-Z
-bool dos_equal(std::string_view a,
-               std::string_view b);  // equal without regard to case (ASCII letters folded)
-bool dos_starts_with(std::string_view text,
-                     std::string_view prefix);  // text begins with prefix, without regard to case
-int dos_atoi(std::string_view text);  // decimal as atoi reads it: blanks, a sign, digits; 0 without
-                                      // digits; held at int's limits
+// Equal without regard to case (ASCII letters folded)
+bool dos_equal(std::string_view a, std::string_view b);
+// Text begins with prefix, without regard to case
+bool dos_starts_with(std::string_view text, std::string_view prefix);
+// Decimal as atoi reads it: blanks, a sign, digits; 0 without digits; held at int's limits
+int dos_atoi(std::string_view text);
 // The words between runs of blanks (spaces alone unless told: tabs and line ends stay in a word)
 std::vector<std::string_view> split_words(std::string_view text, std::string_view blanks = " ");

@@ -26,8 +26,8 @@ struct LockedBytes {
     bool owns_fd = false;  // the lock opened the file itself and closes it on release
     std::int64_t start = 0;
     std::int64_t length = 0;
-    std::string
-        removed_path;  // host path of a guard file removed before the lock goes; empty: none
+    // Host path of a guard file removed before the lock goes; empty: none
+    std::string removed_path;
 };
 struct LockRelease {
     void operator()(LockedBytes* locked) const;  // unlocks, and closes a file the lock opened

@@ -1,3 +1,4 @@
+// Renames, copies and syncs of files named by DOS paths, and DOS's read-only attribute.
 #include "host/file_ops.h"
 
 #include <dirent.h>

@@ -9,10 +9,10 @@
 
 #include "host/binary_files.h"
 
-bool rename_file(std::string_view from_dos,
-                 std::string_view to_dos);  // true when from now has the name to, in one step
-bool copy_file_bytes(
-    int from_fd, int to_fd);  // the rest of one open file into another; true when all were written
+// True when from now has the name to, in one step
+bool rename_file(std::string_view from_dos, std::string_view to_dos);
+// The rest of one open file into another; true when all were written
+bool copy_file_bytes(int from_fd, int to_fd);
 bool sync_file(OpenFile* file);  // true when everything written is flushed and on the disk
 // True when the path names a file that nobody may write (DOS's read-only attribute), whoever the
 // door runs as; false for a writable file and for none.

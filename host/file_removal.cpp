@@ -1,3 +1,4 @@
+// Deleting a file of the board by its DOS path.
 #include "host/file_removal.h"
 
 #include <unistd.h>

@@ -3,5 +3,5 @@
 
 #include <string_view>
 
-bool delete_file(
-    std::string_view dos_path);  // true when the file is gone, also when there was none
+// True when the file is gone, also when there was none
+bool delete_file(std::string_view dos_path);

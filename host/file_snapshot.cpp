@@ -1,3 +1,4 @@
+// Kept copies of small files the door reads over and over (FILES.RA).
 #include "host/file_snapshot.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Sleeping in one poll of the keyboard, the line and the signals until one has something.
 #include "host/input_wait.h"
 
 #include <poll.h>

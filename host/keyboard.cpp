@@ -1,3 +1,4 @@
+// The local keyboard in raw mode, its escape sequences turned into the PC's extended keys.
 #include "host/keyboard.h"
 
 #include <poll.h>
@@ -194,7 +195,6 @@ bool local_key_waiting() {
     return !keys.empty() || decode_key();
 }
 
-// The next key code, 0 before the scan code of an extended key; 0 when no key is waiting.
 int read_local_key() {
     if (!local_key_waiting()) return 0;
     int key = keys.front();

@@ -6,15 +6,15 @@ constexpr int scan_code_f1 = 59;
 constexpr int scan_code_f2 = 60;
 constexpr int scan_code_f3 = 61;
 
-void keyboard_open();      // raw input mode when standard input is a terminal
-void keyboard_close();     // drops keys typed and not read, puts the terminal's mode back; safe to
-                           // call more than once
+void keyboard_open();  // raw input mode when standard input is a terminal
+// Drops keys typed and not read, puts the terminal's mode back; safe to call more than once
+void keyboard_close();
 bool local_key_waiting();  // true when a key is waiting; waits at most 50 ms after a lone ESC
-int read_local_key();  // the next key code; 0 announces an extended key whose scan code comes next;
-                       // 0 when none
-int keyboard_poll_fd();       // the descriptor to wait on, or -1 once standard input has ended
-bool local_key_read_ahead();  // true when a key or a byte of one is already read from standard
-                              // input; never waits
+// The next key code; 0 announces an extended key whose scan code comes next; 0 when none
+int read_local_key();
+int keyboard_poll_fd();  // the descriptor to wait on, or -1 once standard input has ended
+// True when a key or a byte of one is already read from standard input; never waits
+bool local_key_read_ahead();
 
 // Opens the keyboard for a scope and puts the terminal's mode back at its end.
 struct KeyboardSession {

@@ -1,3 +1,4 @@
+// The real pauses (a link-time seam: tests of the logic around a pause may link their own).
 #include <time.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// printf into a string of the text's own length.
 #include "host/printf_text.h"
 
 #include <cstdio>

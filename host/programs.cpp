@@ -1,3 +1,4 @@
+// Programs the door starts (the archivers), each in a process group of its own, and stopped.
 #include "host/programs.h"
 
 #include <fcntl.h>

@@ -27,10 +27,10 @@ struct ProgramResult {
 // later, SIGKILL. A door that is already ending starts none.
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args);
 
-// How long a program may run before it is stopped: 300 s. Kept in a file of its own, so that a
-// test build of the door can link a shorter one in its place (a link-time seam).
+// program_time_limit.cpp: how long a program may run before it is stopped, 300 s. Kept in a file
+// of its own, so that a test build of the door can link a shorter one in its place (a link-time
+// seam).
 std::chrono::milliseconds program_time_limit();
 
-std::string program_path_arg(
-    std::string_view dos_path);  // the host path of a file for a program's command line, "./"
-                                 // before a relative one
+// The host path of a file for a program's command line, "./" before a relative one
+std::string program_path_arg(std::string_view dos_path);

@@ -1,3 +1,4 @@
+// The caller's line: a terminal, a pseudo-terminal or a socket; its carrier, sends and bytes.
 #include "host/serial_line.h"
 
 #include <fcntl.h>
@@ -183,7 +184,6 @@ bool line_open(int port, std::int32_t baud) {
     return true;
 }
 
-// Gives the device its own mode back and closes it.
 void line_close() {
     if (line_fd < 0) return;
     // What a gone or stalled caller never took is dropped, so the close does not wait for it.
@@ -197,7 +197,6 @@ void line_close() {
     received_next = received_end = 0;
 }
 
-// The caller counts as gone from now on, as on a lost carrier.
 void line_give_up() {
     if (line_fd >= 0) lose_carrier();
 }
@@ -247,7 +246,6 @@ bool line_byte_waiting() {
     return bytes_held();
 }
 
-// The next received byte, or -1.
 int line_receive_byte() {
     if (!line_byte_waiting()) return -1;
     return received[received_next++];

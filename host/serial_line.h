@@ -6,26 +6,27 @@
 #include <cstdint>
 #include <string_view>
 
-bool line_open(int port,
-               std::int32_t baud);  // opens and sets up the line; false when it cannot; never waits
+// Opens and sets up the line; false when it cannot; never waits
+bool line_open(int port, std::int32_t baud);
 void line_close();    // restores the device's mode and closes it; nothing when not open
 bool line_is_open();  // true between a successful line_open and line_close
 bool line_carrier();  // true while the caller is there; once gone, stays gone; never waits
 // How many bytes from the front the line took in one write, 0 when it would block or is gone (a
 // write that fails otherwise loses the carrier); never waits.
 std::size_t line_send(std::string_view bytes);
-void line_wait_writable(
-    int max_millis);       // sleeps until the line can take more, hangs up, a signal, or max_millis
-bool line_byte_waiting();  // true when a received byte is waiting; never waits; what waits on the
-                           // line is read in one go and handed out byte by byte
-int line_receive_byte();   // the next received byte, or -1 when none; never waits
-int line_poll_fd();        // the descriptor to wait on, or -1 when not open or the caller has gone
-void line_give_up();       // the caller counts as gone from now on, as on a lost carrier
+// Sleeps until the line can take more, hangs up, a signal, or max_millis
+void line_wait_writable(int max_millis);
+// True when a received byte is waiting; never waits; what waits on the line is read in one go and
+// handed out byte by byte
+bool line_byte_waiting();
+int line_receive_byte();  // the next received byte, or -1 when none; never waits
+int line_poll_fd();       // the descriptor to wait on, or -1 when not open or the caller has gone
+void line_give_up();      // the caller counts as gone from now on, as on a lost carrier
 
-bool line_byte_held();  // true when a received byte is already read ahead; never makes a system
-                        // call
-bool line_hangup_wakes_poll();  // true when the caller's hang-up wakes a poll of line_poll_fd (not
-                                // a modem's DCD)
+// True when a received byte is already read ahead; never makes a system call
+bool line_byte_held();
+// True when the caller's hang-up wakes a poll of line_poll_fd (not a modem's DCD)
+bool line_hangup_wakes_poll();
 
 // Owns the caller's line for a scope: whatever line_open opened in it is closed once, at its end.
 struct LineSession {

@@ -1,3 +1,4 @@
+// The host's signals recorded by their handlers, for the polling to act on.
 #include "host/signals.h"
 
 #include <fcntl.h>
@@ -60,7 +61,6 @@ bool end_signal_pending() {
     return end_signal != 0;
 }
 
-// Forgets a recorded signal.
 void signals_reset() {
     end_signal = 0;
     char drained[64];

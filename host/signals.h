@@ -7,5 +7,5 @@
 void signals_install();
 bool end_signal_pending();  // true once one of the recorded signals arrived; never waits
 void signals_reset();       // forgets a recorded signal (tests)
-int end_signal_poll_fd();   // readable once a recorded signal arrived, to wake a wait; -1 before
-                            // signals_install
+// Readable once a recorded signal arrived, to wake a wait; -1 before signals_install
+int end_signal_poll_fd();

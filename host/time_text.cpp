@@ -1,3 +1,4 @@
+// Times as the system writes them in text, in local time with English names.
 #include <time.h>
 
 #include <optional>
