@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/text_files.h"
@@ -11,7 +12,29 @@
 
 namespace {
 
-// Every piece of the file as the byte-by-byte text reader gives it.
+// The pieces that DOS's text-mode fgets with room for max_chars characters gives of the bytes,
+// taken one byte at a time: CR LF is one "\n", a Ctrl-Z ends the file.
+std::vector<std::string> pieces_by_bytes(std::string_view bytes, std::size_t max_chars) {
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::string piece;
+        while (piece.size() < max_chars && at < bytes.size()) {
+            char c = bytes[at++];
+            if (c == '\r' && at < bytes.size() && bytes[at] == '\n') {
+                c = '\n';
+                ++at;
+            }
+            piece += c;
+            if (c == '\n') break;
+        }
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// Every piece of the file as read_text_piece gives it from a block of the file's own size.
 std::vector<std::string> pieces_by_text_file(const std::filesystem::path& path,
                                              std::size_t max_chars) {
     std::vector<std::string> pieces;
@@ -33,7 +56,9 @@ std::vector<std::string> pieces_by_reader(const std::filesystem::path& path,
     return pieces;
 }
 
-TEST(PieceReader, GivesTheSamePiecesAsTheTextReader) {
+// Both ways into the reader, the system log's large blocks and a list's block of its own size,
+// give the pieces that fgets gives.
+TEST(PieceReader, GivesThePiecesOfATextModeFgets) {
     TempDir dir;
     const std::string cases[] = {
         "",
@@ -50,8 +75,9 @@ TEST(PieceReader, GivesTheSamePiecesAsTheTextReader) {
     for (const std::string& bytes : cases) {
         write_file(dir / "T.TXT", std::string_view(bytes));
         for (std::size_t max : {1u, 2u, 13u, 14u, 79u, 88u}) {
-            EXPECT_EQ(pieces_by_reader(dir / "T.TXT", max), pieces_by_text_file(dir / "T.TXT", max))
-                << max << " in " << bytes;
+            const std::vector<std::string> expected = pieces_by_bytes(bytes, max);
+            EXPECT_EQ(pieces_by_reader(dir / "T.TXT", max), expected) << max << " in " << bytes;
+            EXPECT_EQ(pieces_by_text_file(dir / "T.TXT", max), expected) << max << " in " << bytes;
         }
     }
 }
@@ -77,10 +103,13 @@ TEST(PieceReader, AgreesOnALargeFileOfEveryKindOfLineAcrossItsBlocks) {
     }
     write_file(dir / "BIG.LOG", std::string_view(bytes));
     for (std::size_t max : {79u, 88u}) {
-        std::vector<std::string> fast = pieces_by_reader(dir / "BIG.LOG", max);
-        std::vector<std::string> plain = pieces_by_text_file(dir / "BIG.LOG", max);
-        ASSERT_EQ(fast.size(), plain.size());
-        for (std::size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], plain[i]) << "piece " << i;
+        const std::vector<std::string> expected = pieces_by_bytes(bytes, max);
+        for (const std::vector<std::string>& read :
+             {pieces_by_reader(dir / "BIG.LOG", max), pieces_by_text_file(dir / "BIG.LOG", max)}) {
+            ASSERT_EQ(read.size(), expected.size());
+            for (std::size_t i = 0; i < read.size(); ++i)
+                ASSERT_EQ(read[i], expected[i]) << "piece " << i;
+        }
     }
 }
 
