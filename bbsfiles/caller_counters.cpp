@@ -4,7 +4,7 @@
 #include <array>
 
 #include "door/call_state.h"
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 
 namespace {
 

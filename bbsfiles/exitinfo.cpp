@@ -10,8 +10,8 @@
 #include "bbsfiles/user_record.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
-#include "host/binary_files.h"
 #include "host/console.h"
+#include "host/file_binary.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "bbsfiles/pstring.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
-#include "host/binary_files.h"
-#include "host/dir_listing_cache.h"
 #include "host/dos_paths.h"
+#include "host/file_binary.h"
+#include "host/file_dir_cache.h"
 #include "host/file_snapshot.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/dir_search.h"
+#include "host/dos_dir_search.h"
 
 constexpr std::int16_t file_area_count = 200;        // records 0 to 199 take part
 constexpr std::size_t file_area_record_bytes = 126;  // one record of FILES.RA

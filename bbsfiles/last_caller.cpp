@@ -8,7 +8,7 @@
 #include "bbsfiles/pstring.h"
 #include "bbsfiles/user_files.h"
 #include "door/call_state.h"
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "bbsfiles/bbs_config.h"
 #include "door/call_state.h"
 #include "host/dos_text.h"
-#include "host/text_files.h"
+#include "host/file_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bbsfiles/user_record.h"
-#include "host/block_reader.h"
+#include "host/file_blocks.h"
 
 constexpr std::size_t user_block_bytes = 1024 * 1024;  // bytes asked of the file per read
 

@@ -10,8 +10,8 @@
 
 #include "bbsfiles/user_file_blocks.h"
 #include "bbsfiles/user_record.h"
-#include "host/binary_files.h"
-#include "host/block_reader.h"
+#include "host/file_binary.h"
+#include "host/file_blocks.h"
 #include "host/file_locks.h"
 
 // The counters of one record that the comparison looks at.

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "host/binary_files.h"
 #include "host/clock.h"
-#include "host/dir_search.h"
+#include "host/dos_dir_search.h"
+#include "host/file_binary.h"
 
 struct CallState {
     // Job flags: 0 or 1; each test asks for equality with 1.

@@ -9,10 +9,10 @@
 #include "door/door_exits.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "host/console_keyboard.h"
 #include "host/input_wait.h"
-#include "host/keyboard.h"
+#include "host/line_serial.h"
 #include "host/printf_text.h"
-#include "host/serial_line.h"
 #include "host/signals.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the end of the LineSession that holds it for the run.
 #include "door/call_state.h"
 #include "door/remote_console.h"
-#include "host/serial_line.h"
+#include "host/line_serial.h"
 
 // Opens the caller's line; a board without one goes on with local output only.
 void open_port() {

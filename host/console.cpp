@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/cp437.h"
+#include "host/console_cp437.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "host/dos_paths.h"
-#include "host/ordinary_files.h"
+#include "host/file_ordinary.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 
 constexpr int lock_patience_ms = 5000;  // how long a door waits for a lock another door holds
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 
 // True when from now has the name to, in one step
 bool rename_file(std::string_view from_dos, std::string_view to_dos);

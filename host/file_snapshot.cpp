@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "host/block_reader.h"
 #include "host/dos_paths.h"
+#include "host/file_blocks.h"
+#include "host/file_ordinary.h"
 #include "host/file_status.h"
-#include "host/ordinary_files.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "host/console.h"
-#include "host/keyboard.h"
-#include "host/serial_line.h"
+#include "host/console_keyboard.h"
+#include "host/line_serial.h"
 #include "host/signals.h"
 
 namespace {

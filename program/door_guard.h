@@ -7,9 +7,9 @@
 
 #include "door/door_exits.h"
 #include "host/console.h"
+#include "host/console_keyboard.h"
 #include "host/file_locks.h"
-#include "host/keyboard.h"
-#include "host/serial_line.h"
+#include "host/line_serial.h"
 
 void report_stop(std::string_view why);  // shows on the local screen only why the door stopped
 

@@ -1,6 +1,6 @@
 #include "door/call_state.h"
 #include "host/console.h"
-#include "host/copy_batch.h"
+#include "host/dos_copy_batch.h"
 #include "host/file_removal.h"
 #include "request/file_request.h"
 #include "request/transfer_flags.h"

@@ -10,7 +10,7 @@
 #include "host/dos_text.h"
 #include "host/file_ops.h"
 #include "host/file_removal.h"
-#include "host/text_files.h"
+#include "host/file_text.h"
 #include "uploads/upload_verification.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "host/dos_paths.h"
 #include "host/file_ops.h"
 #include "host/file_removal.h"
-#include "host/text_files.h"
+#include "host/file_text.h"
 #include "uploads/list_rewrite.h"
 #include "uploads/upload_verification.h"
 

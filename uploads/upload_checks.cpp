@@ -7,8 +7,8 @@
 #include "host/console.h"
 #include "host/dos_paths.h"
 #include "host/dos_text.h"
+#include "host/file_text.h"
 #include "host/programs.h"
-#include "host/text_files.h"
 #include "uploads/upload_verification.h"
 
 namespace {

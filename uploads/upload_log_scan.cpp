@@ -9,10 +9,10 @@
 #include "door/door_exits.h"
 #include "door/remote_console.h"
 #include "host/console.h"
-#include "host/piece_reader.h"
-#include "host/serial_line.h"
+#include "host/file_pieces.h"
+#include "host/file_text.h"
+#include "host/line_serial.h"
 #include "host/signals.h"
-#include "host/text_files.h"
 #include "uploads/log_style.h"
 #include "uploads/upload_verification.h"
 

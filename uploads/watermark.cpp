@@ -8,7 +8,7 @@
 #include "host/console.h"
 #include "host/file_ops.h"
 #include "host/file_removal.h"
-#include "host/text_files.h"
+#include "host/file_text.h"
 #include "uploads/log_style.h"
 #include "uploads/upload_verification.h"
 

@@ -5,7 +5,7 @@
 #include "bbsfiles/pstring.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_writer.h"

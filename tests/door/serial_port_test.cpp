@@ -17,7 +17,7 @@
 #include "door/call_state.h"
 #include "door/remote_console.h"
 #include "host/clock.h"
-#include "host/serial_line.h"
+#include "host/line_serial.h"
 #include "host/signals.h"
 #include "tests/support/caller_socket.h"
 #include "tests/support/fake_clock.h"

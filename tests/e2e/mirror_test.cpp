@@ -2,7 +2,7 @@
 // code page 437; only the operator's status lines and the closing line stay local.
 #include <gtest/gtest.h>
 
-#include "host/cp437.h"
+#include "host/console_cp437.h"
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "host/copy_batch.h"
+#include "host/dos_copy_batch.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fs = std::filesystem;

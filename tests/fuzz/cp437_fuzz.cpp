@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/console_cp437.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

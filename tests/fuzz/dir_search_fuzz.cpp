@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/dir_search.h"
+#include "host/dos_dir_search.h"
 #include "host/dos_text.h"
 #include "tests/fuzz/fuzz_support.h"
 

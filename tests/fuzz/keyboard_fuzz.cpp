@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/keyboard.h"
+#include "host/console_keyboard.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

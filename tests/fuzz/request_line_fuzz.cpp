@@ -17,7 +17,7 @@
 #include "door/door_exits.h"
 #include "door/remote_console.h"
 #include "host/clock.h"
-#include "host/serial_line.h"
+#include "host/line_serial.h"
 #include "request/request_entry.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_clock.h"

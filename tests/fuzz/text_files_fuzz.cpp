@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/text_files.h"
+#include "host/file_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/dir_search.h"
+#include "host/dos_dir_search.h"
 #include "host/dos_text.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "host/text_files.h"
+#include "host/file_text.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 

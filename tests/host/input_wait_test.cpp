@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "host/keyboard.h"
-#include "host/serial_line.h"
+#include "host/console_keyboard.h"
+#include "host/line_serial.h"
 #include "host/signals.h"
 #include "tests/support/caller_socket.h"
 #include "tests/support/temp_dir.h"

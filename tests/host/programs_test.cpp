@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host/binary_files.h"
+#include "host/file_binary.h"
+#include "host/file_text.h"
 #include "host/signals.h"
-#include "host/text_files.h"
 #include "tests/support/stuck_program.h"
 #include "tests/support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "door/door_exits.h"
-#include "host/serial_line.h"
+#include "host/line_serial.h"
 #include "tests/support/caller_socket.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"

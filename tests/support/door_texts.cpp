@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "host/cp437.h"
+#include "host/console_cp437.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/cp437.h"
+#include "host/console_cp437.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "host/console.h"
-#include "host/keyboard.h"
+#include "host/console_keyboard.h"
 #include "host/signals.h"
 #include "tools/caller/caller_line.h"
 

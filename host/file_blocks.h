@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 
 // Where blocks are read from: a descriptor, and how many of its bytes may be read; a view of
 // the handle that keeps the size, made afresh for each read.

@@ -1,5 +1,5 @@
 // The directory search: DOS's wildcards over the ordinary files of a kept listing.
-#include "host/dir_search.h"
+#include "host/dos_dir_search.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "host/dir_listing_cache.h"
 #include "host/dos_paths.h"
 #include "host/dos_text.h"
+#include "host/file_dir_cache.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/serial_line.h"
+#include "host/line_serial.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

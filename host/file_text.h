@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/binary_files.h"
-#include "host/piece_reader.h"
+#include "host/file_binary.h"
+#include "host/file_pieces.h"
 
 struct TextFile {
     FileHandle file;       // read no further than its readable size

@@ -1,5 +1,5 @@
 // The one opener of the board's files: only an ordinary file is opened, and never waits.
-#include "host/ordinary_files.h"
+#include "host/file_ordinary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

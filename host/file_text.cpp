@@ -1,5 +1,5 @@
 // DOS text files opened, read through the piece reader, and written with CR LF.
-#include "host/text_files.h"
+#include "host/file_text.h"
 
 #include <stdio.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Binary files of the board opened as streams, read and written at offsets within their size.
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "host/ordinary_files.h"
+#include "host/file_ordinary.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Block reads of a file by pread, no further than its readable size.
-#include "host/block_reader.h"
+#include "host/file_blocks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/binary_files.h"
-#include "host/ordinary_files.h"
+#include "host/file_binary.h"
+#include "host/file_ordinary.h"
 
 // No seek: the stream's position and buffer stay as they were.
 BlockSource stream_blocks(const OpenFile* file) {

@@ -1,5 +1,5 @@
 // The local keyboard in raw mode, its escape sequences turned into the PC's extended keys.
-#include "host/keyboard.h"
+#include "host/console_keyboard.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -1,5 +1,5 @@
 // The kept listings of the board's directories, each read again once its directory changed.
-#include "host/dir_listing_cache.h"
+#include "host/file_dir_cache.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/dir_search.h"
+#include "host/dos_dir_search.h"
 #include "host/dos_paths.h"
 #include "host/dos_text.h"
 #include "host/file_status.h"

@@ -1,5 +1,5 @@
 // Code page 437: its glyphs in UTF-8 and its control codes made harmless for a terminal.
-#include "host/cp437.h"
+#include "host/console_cp437.h"
 
 #include <cstdint>
 

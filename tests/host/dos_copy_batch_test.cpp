@@ -1,4 +1,4 @@
-#include "host/copy_batch.h"
+#include "host/dos_copy_batch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/keyboard.h"
+#include "host/console_keyboard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/dir_search.h"
+#include "host/dos_dir_search.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

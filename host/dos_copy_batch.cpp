@@ -1,5 +1,5 @@
 // The copy batch that a file request leaves for the exit path, run as DOS would run its copies.
-#include "host/copy_batch.h"
+#include "host/dos_copy_batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include "host/dos_paths.h"
 #include "host/dos_text.h"
 #include "host/file_ops.h"
-#include "host/ordinary_files.h"
-#include "host/text_files.h"
+#include "host/file_ordinary.h"
+#include "host/file_text.h"
 
 namespace {
 

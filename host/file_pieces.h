@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/block_reader.h"
+#include "host/file_blocks.h"
 
 // How far a text read has come: the block of the file read ahead, and what of it is left.
 struct TextPieces {

@@ -1,5 +1,5 @@
 // The caller's line: a terminal, a pseudo-terminal or a socket; its carrier, sends and bytes.
-#include "host/serial_line.h"
+#include "host/line_serial.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "host/text_files.h"
+#include "host/file_text.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // DOS text read in pieces from blocks of the file: the line ends and the Ctrl-Z.
-#include "host/piece_reader.h"
+#include "host/file_pieces.h"
 
 #include <algorithm>
 #include <cassert>

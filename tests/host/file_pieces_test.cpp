@@ -1,4 +1,4 @@
-#include "host/piece_reader.h"
+#include "host/file_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/text_files.h"
+#include "host/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

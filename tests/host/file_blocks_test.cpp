@@ -1,11 +1,11 @@
-#include "host/block_reader.h"
+#include "host/file_blocks.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <utility>
 
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

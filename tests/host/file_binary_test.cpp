@@ -1,4 +1,4 @@
-#include "host/binary_files.h"
+#include "host/file_binary.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "host/block_reader.h"
+#include "host/file_blocks.h"
 #include "tests/support/temp_dir.h"
 
 TEST(OpenBinary, OpensADosNameWhateverItsCaseOnDisk) {
