@@ -7,6 +7,7 @@
 
 #include "door/call_state.h"
 #include "door/door_exits.h"
+#include "door/serial_port.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/console_keyboard.h"

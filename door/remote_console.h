@@ -28,7 +28,3 @@ std::uint16_t wait_any_key();  // shows the Press ANY KEY prompt and waits for a
 void idle_until_next_poll();   // sleeps until a key, the caller's hang-up, a signal or a limit may
                                // be due; never leaves
 [[noreturn]] void leave_call();  // unwinds to the exit path
-
-// The line to the caller.
-void open_port();       // opens the caller's line; baud 0 when it cannot
-int carrier_present();  // 0x80 while the caller is there, else 0; never waits

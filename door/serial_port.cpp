@@ -1,7 +1,8 @@
 // The caller's line as the door sees it: opened once, and a carrier. The line closes once, at
 // the end of the LineSession that holds it for the run.
+#include "door/serial_port.h"
+
 #include "door/call_state.h"
-#include "door/remote_console.h"
 #include "host/line_serial.h"
 
 // Opens the caller's line; a board without one goes on with local output only.

@@ -9,6 +9,7 @@
 #include "door/door_exits.h"
 #include "door/main_screen.h"
 #include "door/remote_console.h"
+#include "door/serial_port.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/signals.h"

@@ -1,5 +1,7 @@
 // A line that stops taking the door's output: the byte in hand is offered again until a
 // termination signal is pending or the door's time is up, then the caller counts as gone.
+#include "door/serial_port.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>

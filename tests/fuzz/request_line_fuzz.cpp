@@ -16,6 +16,7 @@
 #include "door/call_state.h"
 #include "door/door_exits.h"
 #include "door/remote_console.h"
+#include "door/serial_port.h"
 #include "host/clock.h"
 #include "host/line_serial.h"
 #include "request/request_entry.h"
