@@ -1,10 +1,11 @@
 // The caller's record in EXITINFO.BBS: read at the start, flag bytes and counters written back at
 // the end.
+#include "bbsfiles/exitinfo.h"
+
 #include <array>
 #include <span>
 #include <string>
 
-#include "bbsfiles/bbs_config.h"
 #include "bbsfiles/caller_counters.h"
 #include "bbsfiles/pstring.h"
 #include "bbsfiles/user_record.h"

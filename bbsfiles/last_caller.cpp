@@ -1,12 +1,12 @@
 // LASTCALL.BBS: the BBS appends a record per call; only the last one, found from the end of
 // the file, says who called last and at what speed.
+#include "bbsfiles/last_caller.h"
+
 #include <array>
 #include <span>
 #include <string>
 
-#include "bbsfiles/bbs_config.h"
 #include "bbsfiles/pstring.h"
-#include "bbsfiles/user_files.h"
 #include "door/call_state.h"
 #include "host/file_binary.h"
 

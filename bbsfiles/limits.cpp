@@ -1,10 +1,11 @@
 // LIMITS.CTL: one line per security level, the last line that applies wins.
+#include "bbsfiles/limits.h"
+
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bbsfiles/bbs_config.h"
 #include "door/call_state.h"
 #include "host/dos_text.h"
 #include "host/file_text.h"

@@ -1,5 +1,5 @@
-// USERS.BBS under the BBS's system directory (158-byte records, no header) and LASTCALL.BBS
-// in the exchange directory: who called last, that caller's record and everyone's counters.
+// USERS.BBS under the BBS's system directory (158-byte records, no header): the caller's record
+// and everyone's counters.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,6 @@ int scan_user_counters(Visit&& visit) {
     });
     return 1;
 }
-
-// 1 with last_caller_name and baud taken from LASTCALL.BBS's last record; 0, nothing changed,
-// when the file cannot be opened for update or is shorter than one record's fields.
-int read_last_caller();
 
 // The number of the first record whose name equals name without regard to case, with user_name
 // then spelled as that record spells it; nothing (user_name unchanged) when no record has it.

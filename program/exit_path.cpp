@@ -1,6 +1,6 @@
 #include "program/exit_path.h"
 
-#include "bbsfiles/bbs_config.h"
+#include "bbsfiles/exitinfo.h"
 #include "door/call_state.h"
 #include "door/remote_console.h"
 #include "host/clock.h"

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "bbsfiles/bbs_config.h"
+#include "bbsfiles/exitinfo.h"
+#include "bbsfiles/limits.h"
 #include "compare/compare_with_others.h"
 #include "door/call_state.h"
 #include "door/command_line.h"

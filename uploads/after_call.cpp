@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "bbsfiles/last_caller.h"
 #include "bbsfiles/user_files.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"

@@ -1,6 +1,6 @@
 // A refusal's correction of the caller's counters written back as soon as it is made: into
 // EXITINFO.BBS during a call, into the caller's record of USERS.BBS after it.
-#include "bbsfiles/bbs_config.h"
+#include "bbsfiles/exitinfo.h"
 #include "bbsfiles/user_files.h"
 #include "door/call_state.h"
 #include "uploads/upload_verification.h"

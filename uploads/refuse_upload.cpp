@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bbsfiles/bbs_config.h"
+#include "bbsfiles/exitinfo.h"
 #include "bbsfiles/file_areas.h"
 #include "door/call_state.h"
 #include "door/remote_console.h"

@@ -1,6 +1,7 @@
+#include "bbsfiles/exitinfo.h"
+
 #include <gtest/gtest.h>
 
-#include "bbsfiles/bbs_config.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
 #include "host/file_binary.h"

@@ -1,8 +1,9 @@
+#include "bbsfiles/last_caller.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "bbsfiles/user_files.h"
 #include "door/call_state.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_writer.h"

@@ -1,6 +1,7 @@
+#include "bbsfiles/limits.h"
+
 #include <gtest/gtest.h>
 
-#include "bbsfiles/bbs_config.h"
 #include "door/call_state.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_writer.h"

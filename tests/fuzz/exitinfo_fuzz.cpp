@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bbsfiles/bbs_config.h"
+#include "bbsfiles/exitinfo.h"
 #include "door/call_state.h"
 #include "door/door_exits.h"
 #include "tests/fuzz/fuzz_support.h"

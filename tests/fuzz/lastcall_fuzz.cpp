@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bbsfiles/user_files.h"
+#include "bbsfiles/last_caller.h"
 #include "door/call_state.h"
 #include "tests/fuzz/fuzz_support.h"
 

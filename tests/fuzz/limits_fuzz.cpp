@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bbsfiles/bbs_config.h"
+#include "bbsfiles/limits.h"
 #include "door/call_state.h"
 #include "tests/fuzz/fuzz_support.h"
 
