@@ -19,7 +19,7 @@
 #include "program/exit_path.h"
 #include "request/file_request.h"
 #include "uploads/after_call.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_log_scan.h"
 
 namespace {
 

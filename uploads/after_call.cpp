@@ -13,7 +13,7 @@
 #include "door/door_exits.h"
 #include "host/console.h"
 #include "host/dos_text.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_log_scan.h"
 
 namespace {
 

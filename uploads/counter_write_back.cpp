@@ -1,9 +1,11 @@
 // A refusal's correction of the caller's counters written back as soon as it is made: into
 // EXITINFO.BBS during a call, into the caller's record of USERS.BBS after it.
+#include "uploads/counter_write_back.h"
+
 #include "bbsfiles/exitinfo.h"
 #include "bbsfiles/user_files.h"
 #include "door/call_state.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_texts.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/file_ops.h"
 #include "host/file_removal.h"
 #include "host/file_text.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_texts.h"
 
 namespace {
 

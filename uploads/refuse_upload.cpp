@@ -1,5 +1,7 @@
 // A refused upload: the notice on both screens, radupli.log, the area's list
 // rewritten and the file deleted, then the caller's counters taken back.
+#include "uploads/refuse_upload.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,8 +16,9 @@
 #include "host/file_ops.h"
 #include "host/file_removal.h"
 #include "host/file_text.h"
+#include "uploads/counter_write_back.h"
 #include "uploads/list_rewrite.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_texts.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The four checks of an upload, in the order the scan runs them.
+#include "uploads/upload_checks.h"
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,6 @@
 #include "host/dos_text.h"
 #include "host/file_text.h"
 #include "host/programs.h"
-#include "uploads/upload_verification.h"
 
 namespace {
 

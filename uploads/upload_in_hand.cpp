@@ -1,7 +1,8 @@
 // The upload in hand: the parts of the path that the checks and the logs use.
+#include "uploads/upload_in_hand.h"
+
 #include "door/call_state.h"
 #include "host/dos_paths.h"
-#include "uploads/upload_verification.h"
 
 // Drive and directory as the path spells them, the directory with its final separator.
 void take_upload() {

@@ -1,5 +1,7 @@
 // The upload log scan: the system log from the watermark on, every upload
 // line's file shown, checked, and accepted or refused.
+#include "uploads/upload_log_scan.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,12 @@
 #include "host/line_serial.h"
 #include "host/signals.h"
 #include "uploads/log_style.h"
+#include "uploads/refuse_upload.h"
+#include "uploads/upload_checks.h"
+#include "uploads/upload_in_hand.h"
+#include "uploads/upload_texts.h"
 #include "uploads/upload_verification.h"
+#include "uploads/watermark.h"
 
 namespace {
 

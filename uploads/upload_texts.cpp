@@ -1,10 +1,11 @@
 // The texts of the upload job as the system writes them, composed without sending them.
+#include "uploads/upload_texts.h"
+
 #include <string>
 
 #include "door/call_state.h"
 #include "host/console.h"
 #include "host/printf_text.h"
-#include "uploads/upload_verification.h"
 
 namespace {
 

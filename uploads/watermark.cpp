@@ -1,5 +1,7 @@
 // RA-UDUP.DAT: the moment the previous scan started, read back and replaced by this
 // run's start; the log style turns it into the two keys that find it in the system log.
+#include "uploads/watermark.h"
+
 #include <string>
 
 #include "door/call_state.h"
@@ -10,7 +12,7 @@
 #include "host/file_removal.h"
 #include "host/file_text.h"
 #include "uploads/log_style.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_texts.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "host/dos_text.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "uploads/list_rewrite.h"
+#include "uploads/upload_checks.h"
+#include "uploads/upload_in_hand.h"
 #include "uploads/upload_verification.h"
 
 namespace fs = std::filesystem;

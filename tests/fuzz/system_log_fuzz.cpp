@@ -16,7 +16,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_clock.h"
 #include "tools/board_writer.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_log_scan.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;

@@ -6,6 +6,8 @@
 
 #include "door/call_state.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "uploads/upload_checks.h"
+#include "uploads/upload_in_hand.h"
 #include "uploads/upload_verification.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,8 @@
 #include "door/call_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_clock.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_texts.h"
+#include "uploads/watermark.h"
 
 namespace {
 

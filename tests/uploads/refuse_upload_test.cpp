@@ -1,3 +1,5 @@
+#include "uploads/refuse_upload.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include "tests/support/stdout_capture.h"
 #include "tests/support/undeletable.h"
 #include "tests/uploads/upload_board.h"
+#include "uploads/upload_verification.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "host/signals.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_writer.h"
-#include "uploads/upload_verification.h"
+#include "uploads/upload_in_hand.h"
 
 struct UploadBoard : ::testing::Test {
     TempDir board;

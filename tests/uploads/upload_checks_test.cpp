@@ -1,3 +1,5 @@
+#include "uploads/upload_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "tests/support/stdout_capture.h"
 #include "tests/uploads/upload_board.h"
 #include "tools/sample_archives.h"
+#include "uploads/upload_verification.h"
 
 namespace fs = std::filesystem;
 

@@ -1,3 +1,5 @@
+#include "uploads/upload_in_hand.h"
+
 #include <gtest/gtest.h>
 
 #include "door/call_state.h"
@@ -5,6 +7,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/uploads/upload_board.h"
+#include "uploads/upload_texts.h"
+#include "uploads/watermark.h"
 
 namespace {
 

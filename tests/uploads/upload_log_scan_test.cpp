@@ -1,3 +1,5 @@
+#include "uploads/upload_log_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
