@@ -5,7 +5,7 @@
 #include "door/remote_console.h"
 #include "host/clock.h"
 #include "host/console.h"
-#include "request/file_request.h"
+#include "request/transfer_batch.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/signals.h"
 #include "program/door_guard.h"
 #include "program/exit_path.h"
-#include "request/file_request.h"
+#include "request/fulfil_request.h"
 #include "uploads/after_call.h"
 #include "uploads/upload_log_scan.h"
 

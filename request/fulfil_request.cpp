@@ -1,3 +1,5 @@
+#include "request/fulfil_request.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,9 +13,10 @@
 #include "host/file_ops.h"
 #include "host/file_text.h"
 #include "host/signals.h"
-#include "request/file_request.h"
 #include "request/request_limits.h"
 #include "request/request_texts.h"
+#include "request/transfer_batch.h"
+#include "request/transfer_protocol.h"
 
 namespace {
 

@@ -6,10 +6,7 @@
 #include <optional>
 #include <string>
 
-enum class TransferProtocol {
-    single_file,  // key "1": one file, copied under the name DOLBIN.DWL; the X switch's flag
-    batch,        // key "2": up to ten files under their own names; the F switch's flag
-};
+#include "request/transfer_protocol.h"
 
 struct FileRequest {
     TransferProtocol protocol = TransferProtocol::batch;

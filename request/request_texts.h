@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "request/request_entry.h"
+#include "request/transfer_protocol.h"
 
 // xferdwl.log's line of an accepted file: name, caller and the request's date, line end included.
 std::string request_log_line(std::string_view file_name, std::string_view user_name,

@@ -1,9 +1,11 @@
+#include "request/transfer_batch.h"
+
 #include "door/call_state.h"
 #include "host/console.h"
 #include "host/dos_copy_batch.h"
 #include "host/file_removal.h"
-#include "request/file_request.h"
 #include "request/transfer_flags.h"
+#include "request/transfer_protocol.h"
 
 // Only a batch that this call's request wrote to its end is run. One that the search did not
 // finish names files that were never granted (no flag tells the BBS to send them), and one

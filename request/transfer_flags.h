@@ -3,7 +3,7 @@
 // for the BBS to act on.
 #pragma once
 
-#include "request/request_entry.h"
+#include "request/transfer_protocol.h"
 
 void withdraw_transfer_flags();  // clears both protocols' bits when a flag switch was given
 void raise_transfer_flag(TransferProtocol protocol);  // sets the bit of the protocol's flag

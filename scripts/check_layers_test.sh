@@ -31,7 +31,7 @@ fail | request/planted.cpp          | #include <tests/support/door_run.h>
 fail | bbsfiles/planted.cpp         | #include "../tests/support/temp_dir.h"
 fail | request/planted.cpp          | #include "uploads/upload_verification.h"
 fail | uploads/planted.h            | #  include "compare/compare_with_others.h"
-fail | compare/planted.cpp          | #include "../request/file_request.h"
+fail | compare/planted.cpp          | #include "../request/fulfil_request.h"
 fail | door/planted.cpp             | #include "door/../program/exit_path.h"
 fail | bbsfiles/planted.cpp         | #include "uploads/after_call.h"
 fail | door/planted.cpp             | #include <bbsfiles/file_areas.h>

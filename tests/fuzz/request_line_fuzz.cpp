@@ -20,6 +20,7 @@
 #include "host/clock.h"
 #include "host/line_serial.h"
 #include "request/request_entry.h"
+#include "request/transfer_protocol.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_clock.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "request/transfer_protocol.h"
+
 TEST(RequestLogLine, AlignsTheNameAndTheCallerAndEndsTheLine) {
     EXPECT_EQ(request_log_line("FOO.ZIP", "John Caller", "Sun Sep 09 2001"),
               "      FOO.ZIP -                          John Caller Sun Sep 09 2001\n");

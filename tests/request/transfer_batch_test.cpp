@@ -1,9 +1,10 @@
+#include "request/transfer_batch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "door/call_state.h"
-#include "request/file_request.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/call_state.h"
+#include "request/transfer_protocol.h"
 
 namespace {
 
