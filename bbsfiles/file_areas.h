@@ -27,7 +27,7 @@ std::int32_t file_kb(std::int32_t size_bytes);  // the Kb a file counts: size / 
 int find_first_file(std::string_view dos_pattern, DirSearch& search);
 int find_next_file(DirSearch& search);  // 1 and the search's next match in find_data, else 0
 
-void forget_kept_listings();  // FILES.RA and every directory's listing are read again at their next
-                              // use
-void forget_kept_listing(
-    std::string_view dos_dir);  // the door changed the directory: its listing is read again
+// FILES.RA and every directory's listing are read again at their next use.
+void forget_kept_listings();
+// The door changed the directory: its listing is read again.
+void forget_kept_listing(std::string_view dos_dir);

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr std::int64_t name_from_end_bytes = 80;  // the last caller's name, a PString
-constexpr std::int64_t speed_from_end_bytes =
-    61;  // the last call's speed in bits per second, 0 local
+// The last call's speed in bits per second, 0 local.
+constexpr std::int64_t speed_from_end_bytes = 61;
 // The speed's place among the bytes read from the name on; the name's field ends there.
 constexpr std::size_t speed_in_read_at =
     static_cast<std::size_t>(name_from_end_bytes - speed_from_end_bytes);

@@ -16,8 +16,8 @@ struct UserFileBlocks {
     std::int64_t size = 0;     // bytes; the file's size, less when it is cut short while read
     std::int64_t read_to = 0;  // offset of the first byte not yet read
     std::unique_ptr<std::uint8_t[]> buffer;
-    std::uint8_t* room = nullptr;   // in the buffer: the bytes carried over, then one block
-                                    // from a page boundary
+    // In the buffer: the bytes carried over, then one block from a page boundary.
+    std::uint8_t* room = nullptr;
     std::size_t held_from = 0;      // the first byte of the file the room holds
     std::size_t held_to = 0;        // past the last one
     std::size_t taken = 0;          // bytes from held_from handed out as the current records
@@ -28,8 +28,8 @@ struct UserFileBlocks {
     std::size_t held() const { return held_to - held_from; }
 };
 
-UserFileBlocks start_user_blocks(
-    const BlockSource& file);  // before the first record; reads nothing
+// The blocks before the first record; reads nothing.
+UserFileBlocks start_user_blocks(const BlockSource& file);
 // True with the next records in the block (at least one), each whole in the buffer; false after
 // the last whole record.
 bool next_user_block(UserFileBlocks& blocks);

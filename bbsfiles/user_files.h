@@ -39,8 +39,8 @@ inline UserCounters user_counters(const std::uint8_t* record) {
 }
 
 std::string user_file_path();  // USERS.BBS of sys_path
-FileHandle open_user_file(
-    const char* mode);  // USERS.BBS of sys_path, "rb" or "rb+"; null when it cannot be opened
+// USERS.BBS of sys_path, "rb" or "rb+"; null when it cannot be opened.
+FileHandle open_user_file(const char* mode);
 
 // Hands visit the counters of every whole record in file order, in one pass of large blocks;
 // 1 when the file was read, 0 (nothing visited) when it could not be opened.

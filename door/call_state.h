@@ -18,8 +18,9 @@ struct CallState {
 
     // The line and the clock.
     std::int16_t port = 0;  // 0 for COM1; switch P; parse_switches
-    std::int32_t baud = 0;  // bits per second, 0 for no remote caller; switch B; parse_switches,
-                            // open_port, remote_printf, poll_local_key
+    // Bits per second, 0 for no remote caller; switch B; parse_switches, open_port, remote_printf,
+    // poll_local_key.
+    std::int32_t baud = 0;
     std::int16_t door_time_limit = 0;  // seconds from started_at; switch T; parse_switches
     Timestamp started_at;              // taken before the switches; start_call
     Timestamp wait_started_at;         // start of the current wait for a key; wait_any_key
@@ -28,19 +29,19 @@ struct CallState {
 
     // Request options.
     std::string download_dir;  // never ends with a backslash; switch D; parse_switches
-    char flag_letter =
-        0;  // letter of the F or X switch furthest left, 0 for neither; parse_switches
+    // Letter of the F or X switch furthest left, 0 for neither; parse_switches.
+    char flag_letter = 0;
     // Without its switch a protocol's flag is flag 1 of set A.
     std::int16_t batch_flag_set = 0;   // flag set 0-3 (A-D); switch F; parse_switches
     std::int16_t batch_flag_bit = 0;   // bit 0-7 in that set; switch F; parse_switches
     std::int16_t single_flag_set = 0;  // flag set 0-3 (A-D); switch X; parse_switches
     std::int16_t single_flag_bit = 0;  // bit 0-7 in that set; switch X; parse_switches
-    std::int16_t batch_started =
-        0;  // 1 once the request began writing dwdolbin.bat; fulfil_request
-    std::int16_t batch_whole =
-        0;  // 1 once the request wrote dwdolbin.bat to its end; fulfil_request
-    std::int16_t batch_single_file =
-        0;  // 1 when dwdolbin.bat holds a single-file transfer; fulfil_request
+    // 1 once the request began writing dwdolbin.bat; fulfil_request.
+    std::int16_t batch_started = 0;
+    // 1 once the request wrote dwdolbin.bat to its end; fulfil_request.
+    std::int16_t batch_whole = 0;
+    // 1 when dwdolbin.bat holds a single-file transfer; fulfil_request.
+    std::int16_t batch_single_file = 0;
 
     // CONFIG.RA; read_config.
     std::int16_t idle_timeout = 0;  // seconds
@@ -83,27 +84,27 @@ struct CallState {
     float files_average = 0.0f;  // downloads / uploads
 
     // The area in hand and the latest directory search; read_file_area, find_first_file.
-    std::string area_dir;   // area directory; ends with a backslash when the caller may reach it
-    std::string list_path;  // full name of the area's files.bbs when reachable, else the stored
-                            // list directory
-    FoundFile find_data;    // size in bytes and name of the latest file found; find_first_file,
-                            // find_next_file
+    std::string area_dir;  // area directory; ends with a backslash when the caller may reach it
+    // Full name of the area's files.bbs when reachable, else the stored list directory.
+    std::string list_path;
+    // Size in bytes and name of the latest file found; find_first_file, find_next_file.
+    FoundFile find_data;
 
     // The upload scan and the upload in hand; update_watermark, scan_upload_log, take_upload.
-    std::string
-        watermark;  // 26 bytes: time text of the previous scan's start, "\n", NUL; update_watermark
-    std::string day_key;   // begins the log's first line of the watermark's day; build_search_keys
-    std::string time_key;  // the log's first line at or after the watermark sorts from here;
-                           // build_search_keys
-    std::int16_t skip_verification =
-        0;  // 1: the scan only moves the watermark and ends the door; process_after_call
+    // 26 bytes: time text of the previous scan's start, "\n", NUL; update_watermark.
+    std::string watermark;
+    std::string day_key;  // begins the log's first line of the watermark's day; build_search_keys
+    // The log's first line at or after the watermark sorts from here; build_search_keys.
+    std::string time_key;
+    // 1: the scan only moves the watermark and ends the door; process_after_call.
+    std::int16_t skip_verification = 0;
     std::string upload_path;  // the upload as its log line gives it; scan_upload_log
-    std::string
-        upload_dir;  // drive and directory of upload_path, with the final backslash; take_upload
+    // Drive and directory of upload_path, with the final backslash; take_upload.
+    std::string upload_dir;
     std::string upload_name;  // base name of upload_path; take_upload
     std::string upload_ext;   // extension of upload_path with its dot, or empty; take_upload
-    std::int16_t refusals_log_reported =
-        0;  // 1 once radupli.log could not be written and the operator was told; refuse_upload
+    // 1 once radupli.log could not be written and the operator was told; refuse_upload.
+    std::int16_t refusals_log_reported = 0;
 
     // Colour strings around the screen texts; the monochrome switch rewrites five.
     std::string color_prompt = "\x1b[1;37;45m";        // the Press ANY KEY prompt

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int send_retry_ms = 10;  // the longest sleep for room on a line that took nothing
-constexpr std::int64_t longest_idle_sleep_ms =
-    60'000;  // a clock set forward is noticed within a minute
+// A clock set forward is noticed within a minute.
+constexpr std::int64_t longest_idle_sleep_ms = 60'000;
 
 // How long a line that is merely busy may keep a byte once the call should end: long enough
 // for a queue that is draining, short enough that the limits still act within a second.

@@ -3,6 +3,6 @@
 
 #include <string>
 
-void run_exit_path();        // writes the caller's counters back, pauses, clears both screens, says
-                             // goodbye
+// Writes the caller's counters back, pauses, clears both screens, says goodbye.
+void run_exit_path();
 std::string closing_text();  // the closing line's text before its mark

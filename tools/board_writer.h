@@ -16,8 +16,8 @@ constexpr std::size_t exitinfo_bytes = 1024;   // EXITINFO.BBS as the sample boa
 constexpr std::size_t exitinfo_user_at = 241;  // the caller's user record starts here
 constexpr std::size_t user_record_size = 158;  // one record of USERS.BBS
 constexpr std::size_t file_area_size = 126;    // one record of FILES.RA
-constexpr std::size_t last_call_record_size =
-    100;  // one record of LASTCALL.BBS as the sample board writes it
+// One record of LASTCALL.BBS as the sample board writes it.
+constexpr std::size_t last_call_record_size = 100;
 constexpr std::size_t last_caller_name_room = 18;  // characters of a name before the speed field
 
 struct BoardConfig {
@@ -48,12 +48,12 @@ UserFields compared_user(std::string name, std::uint16_t security, std::uint16_t
                          std::uint16_t uploads, std::uint16_t upload_kb, std::uint16_t downloads,
                          std::uint16_t download_kb, std::uint16_t msgs_posted);
 
-BoardBytes config_ra(
-    const BoardConfig& config);  // config_ra_bytes bytes; unread bytes hold a filler pattern
-BoardBytes user_record(
-    const UserFields& user);  // user_record_size bytes; unread bytes hold a filler pattern
-BoardBytes exitinfo(
-    const UserFields& caller);  // exitinfo_bytes bytes, the caller's record at exitinfo_user_at
+// config_ra_bytes bytes; unread bytes hold a filler pattern.
+BoardBytes config_ra(const BoardConfig& config);
+// user_record_size bytes; unread bytes hold a filler pattern.
+BoardBytes user_record(const UserFields& user);
+// exitinfo_bytes bytes, the caller's record at exitinfo_user_at.
+BoardBytes exitinfo(const UserFields& caller);
 BoardBytes users_bbs(const std::vector<UserFields>& users);  // the records one after another
 
 // One call as LASTCALL.BBS records it.
@@ -61,8 +61,8 @@ struct LastCall {
     std::string name;         // at most last_caller_name_room characters
     std::uint16_t speed = 0;  // bits per second, 0 for a local call
 };
-BoardBytes lastcall_bbs(
-    const std::vector<LastCall>& calls);  // a record per call, the last call last
+// A record per call, the last call last.
+BoardBytes lastcall_bbs(const std::vector<LastCall>& calls);
 
 // A LIMITS.CTL line: level, minutes, Kb at 300, 1200, 2400, 4800, 9600, files ratio, Kb ratio.
 struct LimitsLine {
@@ -81,10 +81,10 @@ struct FileAreaFields {
     std::string list_dir;
     std::uint16_t security = 0;
 };
-BoardBytes files_ra(
-    const std::vector<FileAreaFields>& areas);  // file_area_size bytes per area, no header
+// file_area_size bytes per area, no header.
+BoardBytes files_ra(const std::vector<FileAreaFields>& areas);
 
-void write_bytes(const std::filesystem::path& path,
-                 const BoardBytes& bytes);  // creates or replaces the file
-void write_text(const std::filesystem::path& path,
-                std::string_view text);  // creates or replaces the file, bytes as given
+// Creates or replaces the file.
+void write_bytes(const std::filesystem::path& path, const BoardBytes& bytes);
+// Creates or replaces the file, bytes as given.
+void write_text(const std::filesystem::path& path, std::string_view text);
