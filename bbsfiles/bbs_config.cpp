@@ -1,3 +1,5 @@
+// CONFIG.RA read in one piece from its start: the fields at their offsets, the strings as long
+// as their length bytes and the file allow.
 #include "bbsfiles/bbs_config.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The seven counter words between the call state and a user record's bytes, each at its offset.
 #include "bbsfiles/caller_counters.h"
 
 #include <algorithm>

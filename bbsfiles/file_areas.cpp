@@ -1,3 +1,5 @@
+// FILES.RA's records taken from a kept copy of the file while it is unchanged, completed into the
+// area in hand, and the directory searches, which may first ask the directory's kept listing.
 #include "bbsfiles/file_areas.h"
 
 #include <memory>

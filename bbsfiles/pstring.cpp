@@ -1,3 +1,4 @@
+// A length-prefixed string read in place, never past its field or the bytes that hold it.
 #include "bbsfiles/pstring.h"
 
 #include <algorithm>

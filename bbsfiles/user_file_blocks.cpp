@@ -1,3 +1,5 @@
+// The user file's blocks read to page boundaries, with the tail of a block carried over so
+// that no record, and no name, is handed out cut.
 #include "bbsfiles/user_file_blocks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// USERS.BBS's records found by name, their counters read, locked and written back in place.
 #include "bbsfiles/user_files.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The comparison job: one pass over the user file for the best of each counter, at the caller's
+// level and over all, each drawn as a chart of bars.
 #include "compare/compare_with_others.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The call's one record, defined here once.
 #include "door/call_state.h"
 
 CallState call;

@@ -1,3 +1,4 @@
+// The switches read right to left into the call state, each by its letter.
 #include "door/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The end of the program for a file the door cannot do without.
 #include "door/door_exits.h"
 
 #include <string>

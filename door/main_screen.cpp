@@ -1,3 +1,5 @@
+// The main screen's parts composed from the call state and sent to both screens, and the
+// operator's status rows written to the local screen alone.
 #include "door/main_screen.h"
 
 #include <cstdio>

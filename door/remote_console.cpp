@@ -1,3 +1,5 @@
+// Both screens and both keyboards: the text shown locally and sent as the caller's line takes
+// it, the keys polled, and the waits held to the idle timeout and the door's time.
 #include "door/remote_console.h"
 
 #include <algorithm>

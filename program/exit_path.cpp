@@ -1,3 +1,4 @@
+// The exit path: the transfer batch, the caller's counters, the closing pause and the goodbye.
 #include "program/exit_path.h"
 
 #include "bbsfiles/exitinfo.h"

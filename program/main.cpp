@@ -1,3 +1,4 @@
+// The program's entry: the usage and the version when asked for, else the door's run.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -1,3 +1,5 @@
+// The door's run: the switches, the main screen, the BBS's files, the chosen job and the exit
+// path, inside the guard that gives the terminal and the line back.
 #include "program/main_sequence.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The request's search: every name looked up in one walk over the areas, then each match taken
+// within the limits, logged, put in the batch and listed.
 #include "request/fulfil_request.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The request's entry: the protocol prompt and the caller's line of names, read key by key.
 #include "request/request_entry.h"
 
 #include <string>

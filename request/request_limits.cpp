@@ -1,3 +1,4 @@
+// The request's tally of files and Kb, held to the caller's ratios, allowance and ten files.
 #include "request/request_limits.h"
 
 #include "door/call_state.h"

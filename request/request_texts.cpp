@@ -1,3 +1,4 @@
+// The request's lines composed as the system writes them, without sending them.
 #include "request/request_texts.h"
 
 #include "host/dos_text.h"

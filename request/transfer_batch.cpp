@@ -1,3 +1,4 @@
+// The transfer batch run on the way out, its protocol's flag raised, and the batch deleted.
 #include "request/transfer_batch.h"
 
 #include "door/call_state.h"

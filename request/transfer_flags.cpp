@@ -1,3 +1,4 @@
+// The transfer flags' bits changed in the caller's flag bytes, both copies of a shared set alike.
 #include "request/transfer_flags.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The sample archives' bytes: each format's headers laid out field by field, with its checksum.
 #include "tools/sample_archives.h"
 
 #include <array>

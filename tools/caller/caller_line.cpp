@@ -1,3 +1,5 @@
+// The caller's line connected as its name says: a path is a device or a socket, HOST:PORT a
+// TCP port; what went wrong is given in words.
 #include "tools/caller/caller_line.h"
 
 #include <fcntl.h>
