@@ -51,7 +51,7 @@ std::optional<std::int64_t> find_user_record(OpenFile* users, std::string_view n
     return found;
 }
 
-// The seven words from the security level to the Kb of the day, in file order.
+// The seven words are read in one piece, as they lie in the record.
 int read_user_counters(OpenFile* users, std::int64_t record) {
     std::array<std::uint8_t, caller_counters_bytes> words{};
     if (!record_in_file(users, record)) return 0;

@@ -3,7 +3,6 @@
 
 CallState call;
 
-// Every field back to its starting value.
 void reset_call_state() {
     call = CallState{};
 }

@@ -93,14 +93,14 @@ void remote_printf(const char* format, ...) {
     show_and_send(text);
 }
 
-// The character count times, as one text.
+// One text, sent in as few writes as the line takes.
 void repeat_char(std::uint16_t character, std::int16_t count) {
     if (count <= 0) return;
     show_and_send(
         std::string(static_cast<std::size_t>(count), static_cast<char>(character & 0xFF)));
 }
 
-// The caller's next character; a received byte whose low seven bits are 0 is no key.
+// A received byte whose low seven bits are 0 is no key.
 int poll_remote_key() {
     if (carrier_present() == 0) leave_call();
     if (!line_byte_waiting()) return 0;
@@ -111,7 +111,7 @@ int poll_remote_key() {
     return byte & 0x7F;
 }
 
-// A local key; F1 to F3 are the operator's ways to end the call.
+// F1 to F3 are the operator's ways to end the call.
 int poll_local_key() {
     int key = read_local_key();
     if (key != 0) return key;

@@ -5,12 +5,12 @@
 #include "door/call_state.h"
 #include "host/line_serial.h"
 
-// Opens the caller's line; a board without one goes on with local output only.
+// A board without a line goes on with local output only.
 void open_port() {
     if (!line_open(call.port, call.baud)) call.baud = 0;
 }
 
-// 0x80 while the caller is there, as the modem status reports carrier detect.
+// 0x80 is carrier detect's bit in the modem status.
 int carrier_present() {
     return line_carrier() ? 0x80 : 0;
 }

@@ -188,7 +188,7 @@ void fulfil_request(const FileRequest& request) {
     }
 }
 
-// The job: entry first, then the search, unless the caller typed too little.
+// No search follows an entry that requested nothing.
 void run_file_request() {
     std::optional<FileRequest> request = begin_file_request();
     if (request) fulfil_request(*request);

@@ -137,7 +137,6 @@ BoardBytes exitinfo(const UserFields& caller) {
     return bytes;
 }
 
-// USERS.BBS: the records one after another, no header.
 BoardBytes users_bbs(const std::vector<UserFields>& users) {
     BoardBytes bytes;
     bytes.reserve(users.size() * user_record_size);
@@ -185,7 +184,6 @@ std::string limits_ctl(const std::vector<LimitsLine>& lines) {
     return text;
 }
 
-// Creates or replaces the file with exactly these bytes.
 void write_bytes(const std::filesystem::path& path, const BoardBytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -194,7 +192,6 @@ void write_bytes(const std::filesystem::path& path, const BoardBytes& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// Creates or replaces the file with exactly these characters.
 void write_text(const std::filesystem::path& path, std::string_view text) {
     write_bytes(path, BoardBytes(text.begin(), text.end()));
 }

@@ -54,7 +54,8 @@ BoardBytes config_ra(const BoardConfig& config);
 BoardBytes user_record(const UserFields& user);
 // exitinfo_bytes bytes, the caller's record at exitinfo_user_at.
 BoardBytes exitinfo(const UserFields& caller);
-BoardBytes users_bbs(const std::vector<UserFields>& users);  // the records one after another
+// The records one after another, no header.
+BoardBytes users_bbs(const std::vector<UserFields>& users);
 
 // One call as LASTCALL.BBS records it.
 struct LastCall {
@@ -84,7 +85,7 @@ struct FileAreaFields {
 // file_area_size bytes per area, no header.
 BoardBytes files_ra(const std::vector<FileAreaFields>& areas);
 
-// Creates or replaces the file.
+// Creates or replaces the file with exactly these bytes.
 void write_bytes(const std::filesystem::path& path, const BoardBytes& bytes);
 // Creates or replaces the file, bytes as given.
 void write_text(const std::filesystem::path& path, std::string_view text);

@@ -44,7 +44,7 @@ bool has_time_stamp(std::string_view piece) {
 
 }  // namespace
 
-// The keys of the two log styles, from the watermark's fixed positions.
+// The watermark's parts lie at fixed positions of its time text.
 void build_search_keys() {
     const std::string& mark = call.watermark;
     if (call.log_style == 1) {
@@ -57,33 +57,26 @@ void build_search_keys() {
     }
 }
 
-// True when the piece begins with the watermark's day key, without regard to case.
 bool opens_watermark_day(std::string_view piece) {
     return dos_starts_with(piece, call.day_key);
 }
 
-// True when the piece opens or stamps a day after the watermark's: a day line in the dashed
-// style, a time-stamped line in the other, that does not begin with the watermark's day. The
-// log runs forward in time, so every other day it names once the watermark's day began is later.
+// The log runs forward in time, so every other day it names once the watermark's day began is
+// later.
 bool of_a_later_day(std::string_view piece) {
     bool dated = call.log_style == 1 ? piece.starts_with(day_line_start) : has_time_stamp(piece);
     return dated && !dos_starts_with(piece, call.day_key);
 }
 
-// True when the piece is a time-stamped line, one beginning with ">", at or after the
-// watermark's time.
 bool stamped_at_or_after_watermark(std::string_view piece) {
     return !piece.empty() && piece.front() == '>' && sorts_at_or_after(piece, call.time_key);
 }
 
-// True when the piece holds the upload marker, with a blank on either side, case as written.
 bool is_upload_line(std::string_view piece) {
     return piece.find(" Upload ") != std::string_view::npos;
 }
 
-// The upload's path: from two characters after the line's first "]" to the end of the
-// line, less its last character. Nothing for a line without one, or with no path there,
-// or naming wildcards, which no file has and which a search would take for others.
+// No file has wildcards in its name, and a search would take them for others.
 std::optional<std::string> upload_path_of(std::string_view piece) {
     std::size_t bracket = piece.find(']');
     if (bracket == std::string_view::npos || piece.size() < bracket + 3) return std::nullopt;
