@@ -24,13 +24,6 @@ std::string sibling_name(const std::string& list_path, const char* ending) {
     return list_path.substr(0, keep) + ending;
 }
 
-// The operator learns what went wrong (the text up to its separator), that the list and the
-// file stay, and that the caller keeps the credit.
-void show_kept(const std::string& problem, const ListedFile& file) {
-    show_local_problem(problem + "the list stays as it was, " + file.name +
-                       " stays and still counts");
-}
-
 // The work name is only ever touched under the list's lock: it may be another door's.
 bool give_up(ListRewrite& rewrite, const ListedFile& file) {
     give_up_list_rewrite(rewrite);
@@ -55,6 +48,13 @@ bool lock_list(const std::string& list_path, const ListedFile& file, FileLock& l
 }
 
 }  // namespace
+
+// The operator learns what went wrong (the text up to its separator), that the list and the
+// file stay, and that the caller keeps the credit.
+void show_kept(const std::string& problem, const ListedFile& file) {
+    show_local_problem(problem + "the list stays as it was, " + file.name +
+                       " stays and still counts");
+}
 
 // A name in another case is the file's only when the directory's lookup of that spelling
 // takes the file: beside a case twin, each line goes with the twin it names.

@@ -21,6 +21,10 @@ struct ListRewrite {
     FileLock lock;
 };
 
+// One line on the local screen: the problem (up to its separator, as "Unable to read X: "), then
+// that the list and the file stay and the file still counts for the caller.
+void show_kept(const std::string& problem, const ListedFile& file);
+
 // True when a piece of a list is a line of the file: it begins with the file's name (any case)
 // followed by a blank, a tab or the line's end, and that name looks up to the file.
 bool is_line_of(std::string_view piece, const ListedFile& file);

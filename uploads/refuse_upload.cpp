@@ -64,8 +64,7 @@ bool take_off_area(const std::string& list_path, const ListedFile& file) {
     if (!prepare_list_rewrite(list_path, file, rewrite)) return false;
     if (!delete_file(call.upload_path)) {
         give_up_list_rewrite(rewrite);
-        show_local_problem("Unable to delete " + call.upload_path + ": the list stays as it was, " +
-                           file.name + " stays and still counts");
+        show_kept("Unable to delete " + call.upload_path + ": ", file);
         return false;
     }
     if (!put_list_in_place(rewrite)) {
