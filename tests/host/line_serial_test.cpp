@@ -198,10 +198,15 @@ TEST(TerminalLine, LosesTheCarrierForGoodWhenTheCallerHangsUp) {
     EXPECT_TRUE(line_is_open());
 }
 
-TEST(SocketLine, ConnectsAndPassesEveryByteBothWays) {
+// A board directory whose COM1 entry is a socket the BBS listens on, the current directory.
+class SocketLine : public ::testing::Test {
+   protected:
     TempDir dir;
-    LineSocket bbs(dir / "COM1");
-    ChangeDir board(dir.path);
+    LineSocket bbs{dir / "COM1"};
+    ChangeDir board{dir.path};
+};
+
+TEST_F(SocketLine, ConnectsAndPassesEveryByteBothWays) {
     ASSERT_TRUE(line_open(0, 38400));
     int caller = bbs.accept_caller();
     ASSERT_GE(caller, 0);
@@ -214,10 +219,7 @@ TEST(SocketLine, ConnectsAndPassesEveryByteBothWays) {
     close(caller);
 }
 
-TEST(SocketLine, LosesTheCarrierWhenThePeerClosesAndKeepsItLost) {
-    TempDir dir;
-    LineSocket bbs(dir / "COM1");
-    ChangeDir board(dir.path);
+TEST_F(SocketLine, LosesTheCarrierWhenThePeerClosesAndKeepsItLost) {
     ASSERT_TRUE(line_open(0, 2400));
     int caller = bbs.accept_caller();
     ASSERT_GE(caller, 0);
@@ -229,10 +231,7 @@ TEST(SocketLine, LosesTheCarrierWhenThePeerClosesAndKeepsItLost) {
     EXPECT_EQ(line_poll_fd(), -1);
 }
 
-TEST(SocketLine, LosesTheCarrierWhenThePeerOnlyStopsSending) {
-    TempDir dir;
-    LineSocket bbs(dir / "COM1");
-    ChangeDir board(dir.path);
+TEST_F(SocketLine, LosesTheCarrierWhenThePeerOnlyStopsSending) {
     ASSERT_TRUE(line_open(0, 2400));
     int caller = bbs.accept_caller();
     ASSERT_GE(caller, 0);
@@ -241,10 +240,7 @@ TEST(SocketLine, LosesTheCarrierWhenThePeerOnlyStopsSending) {
     close(caller);
 }
 
-TEST(SocketLine, WritesToAClosedPeerAreALostCarrierNotASignal) {
-    TempDir dir;
-    LineSocket bbs(dir / "COM1");
-    ChangeDir board(dir.path);
+TEST_F(SocketLine, WritesToAClosedPeerAreALostCarrierNotASignal) {
     ASSERT_TRUE(line_open(0, 2400));
     close(bbs.accept_caller());
     // Without checking the carrier first, the sends themselves find the peer gone.
