@@ -152,30 +152,35 @@ TEST(RunCopyBatch, CopiesEveryFileOfTheBatchExactlyIntoTheDirectory) {
     EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP", "readme.txt"}));
 }
 
-TEST(RunCopyBatch, CopiesUnderTheNameOnDiskIntoADirectoryGivenInAnyCase) {
-    Board board;
-    write_file(board.drive / "Files" / "game.zip", "PK new");
-    write_file(board.exchange / "dl" / "GAME.ZIP", "PK old and longer");
-    write_file(board.exchange / "dwdolbin.bat", "COPY C:\\files\\GAME.ZIP DL\\\r\n");
-    ChangeDir here(board.exchange.path);
-    EXPECT_EQ(run_showing("dwdolbin.bat").screen,
-              shown("COPY C:\\files\\GAME.ZIP DL\\", one_copied));
-    // The existing entry of that name is the one overwritten, not a second beside it.
-    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"GAME.ZIP"}));
-    EXPECT_EQ(read_text(board.exchange / "dl" / "GAME.ZIP"), "PK new");
-}
-
-TEST(RunCopyBatch, OverwritesAnExistingTargetFileWholly) {
-    Board board;
-    write_file(board.drive / "Files" / "doom.zip", "short");
-    write_file(board.exchange / "dl" / "dolbin.dwl", "a much longer file from the last call");
-    write_file(board.exchange / "dwdolbin.bat", "\r\nCopy C:\\FILES\\DOOM.ZIP  DL\\DOLBIN.DWL");
-    ChangeDir here(board.exchange.path);
-    // The command as its words, one blank between each.
-    EXPECT_EQ(run_showing("dwdolbin.bat").screen,
-              shown("Copy C:\\FILES\\DOOM.ZIP DL\\DOLBIN.DWL", one_copied));
-    EXPECT_EQ(entries_of(board.exchange / "dl"), (Names{"dolbin.dwl"}));
-    EXPECT_EQ(read_text(board.exchange / "dl" / "dolbin.dwl"), "short");
+// A target already in the download directory is overwritten whole, under the name it has on
+// disk: the existing entry of that name, whatever the case of the command, not a second beside it.
+TEST(RunCopyBatch, OverwritesAnExistingTargetWhollyUnderItsNameOnDisk) {
+    struct Case {
+        const char* source;  // under the drive
+        const char* source_bytes;
+        const char* target;  // under the exchange directory, already there
+        const char* old_bytes;
+        const char* batch;
+        const char* shown;  // the command as its words, one blank between each
+    };
+    const Case cases[] = {
+        {"Files/game.zip", "PK new", "dl/GAME.ZIP", "PK old and longer",
+         "COPY C:\\files\\GAME.ZIP DL\\\r\n", "COPY C:\\files\\GAME.ZIP DL\\"},
+        {"Files/doom.zip", "short", "dl/dolbin.dwl", "a much longer file from the last call",
+         "\r\nCopy C:\\FILES\\DOOM.ZIP  DL\\DOLBIN.DWL", "Copy C:\\FILES\\DOOM.ZIP DL\\DOLBIN.DWL"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.batch);
+        Board board;
+        write_file(board.drive / each.source, each.source_bytes);
+        write_file(board.exchange / each.target, each.old_bytes);
+        write_file(board.exchange / "dwdolbin.bat", each.batch);
+        ChangeDir here(board.exchange.path);
+        EXPECT_EQ(run_showing("dwdolbin.bat").screen, shown(each.shown, one_copied));
+        fs::path target = board.exchange / each.target;
+        EXPECT_EQ(entries_of(target.parent_path()), (Names{target.filename().string()}));
+        EXPECT_EQ(read_text(target), each.source_bytes);
+    }
 }
 
 TEST(RunCopyBatch, CopiesIntoTheCurrentDirectoryWithoutATarget) {
