@@ -105,7 +105,7 @@ const KeptListing* listing_of(const std::string& directory, bool bases, bool ent
     timespec read_started = status_now();
     // The walk asks only for a copy it can keep: a directory changed too recently to be kept is
     // left unread, to the real search.
-    if (!entries && !copy_may_be_kept(*before, *before, read_started)) return nullptr;
+    if (!entries && changed_too_recently(*before, read_started)) return nullptr;
     KeptListing fresh;
     fresh.identity = *before;
     if (!read_listing(directory, read_bases, read_entries, fresh)) return nullptr;
