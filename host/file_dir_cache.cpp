@@ -125,7 +125,6 @@ const KeptListing* listing_of(const std::string& directory, bool bases, bool ent
             old->second.entries.reset();
             if (!old->second.bases) listings().erase(old);
         }
-        listing = &listings()[directory];
         listing->entries = std::move(fresh.entries);
         previous = directory;
     }
