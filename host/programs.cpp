@@ -179,7 +179,6 @@ ProgramResult run_program(const std::string& name, const std::vector<std::string
     if (WIFSIGNALED(status)) {
         result.end = ProgramEnd::killed;
     } else if (WIFEXITED(status)) {
-        result.end = ProgramEnd::exited;
         result.exit_status = WEXITSTATUS(status);
     }
     return result;
