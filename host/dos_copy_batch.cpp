@@ -33,14 +33,6 @@ struct Descriptor {
 
 constexpr std::string_view command_blanks = " \t\r";  // what parts a command's words
 
-bool is_copy_word(std::string_view word) {
-    if (word.size() != 4) return false;
-    for (std::size_t i = 0; i < 4; ++i) {
-        if ((word[i] | 0x20) != "copy"[i]) return false;
-    }
-    return true;
-}
-
 // The line as the screen shows it: its words, one blank between each.
 std::string shown_line(const std::vector<std::string_view>& words) {
     std::string line;
@@ -169,7 +161,7 @@ int run_copy_batch(std::string_view dos_batch_path) {
         std::vector<std::string_view> words = split_words(*line, command_blanks);
         if (words.empty()) continue;
         report("", shown_line(words));
-        if (!is_copy_word(words[0])) {
+        if (!dos_equal(words[0], "copy")) {
             report("Bad command or file name: ", shown_line(words));
         } else if (words.size() == 1) {
             report("Required parameter missing: ", shown_line(words));
