@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <string_view>
 
 #include "host/console_cp437.h"
+#include "host/dos_text.h"
 
 namespace {
 
@@ -82,11 +82,8 @@ std::string locale_name_in_use() {
 // True when a locale's name ends in UTF-8 or utf8, in any case (en_US.UTF-8, de_DE.utf8).
 bool locale_name_is_utf8(std::string_view name) {
     for (std::string_view ending : {std::string_view("utf-8"), std::string_view("utf8")}) {
-        if (name.size() < ending.size()) continue;
-        std::string_view tail = name.substr(name.size() - ending.size());
-        if (std::equal(tail.begin(), tail.end(), ending.begin(), [](char mine, char wanted) {
-                return std::tolower(static_cast<unsigned char>(mine)) == wanted;
-            })) {
+        if (name.size() >= ending.size() &&
+            dos_equal(name.substr(name.size() - ending.size()), ending)) {
             return true;
         }
     }
