@@ -49,12 +49,17 @@ void expect_group_stopped(const StuckProgram& archiver) {
 
 }  // namespace
 
-TEST(StuckArchiver, ATerminationSignalStopsItAndEndsTheScanLeavingTheUploadInHandAsItWas) {
+// The stuck pkunzip first in the door's PATH, and the board with its two uploads.
+class StuckArchiver : public ::testing::Test {
+   protected:
     TempDir bin;
-    StuckProgram archiver(bin.path, "pkunzip");
-    PathFor path(bin.path);
+    StuckProgram archiver{bin.path, "pkunzip"};
+    PathFor path{bin.path};
     TempDir board;
     const fs::path up = write_upload_board(board.path);
+};
+
+TEST_F(StuckArchiver, ATerminationSignalStopsItAndEndsTheScanLeavingTheUploadInHandAsItWas) {
     const Bytes exitinfo_before = read_file(board / "EXITINFO.BBS");
 
     DoorRun run;
@@ -77,13 +82,7 @@ TEST(StuckArchiver, ATerminationSignalStopsItAndEndsTheScanLeavingTheUploadInHan
     EXPECT_EQ(read_file(board / "EXITINFO.BBS"), exitinfo_before) << "the counters changed";
 }
 
-TEST(StuckArchiver, OneStillRunningAtItsTimeLimitIsStoppedAndFailsTheTest) {
-    TempDir bin;
-    StuckProgram archiver(bin.path, "pkunzip");
-    PathFor path(bin.path);
-    TempDir board;
-    const fs::path up = write_upload_board(board.path);
-
+TEST_F(StuckArchiver, OneStillRunningAtItsTimeLimitIsStoppedAndFailsTheTest) {
     DoorRun run;
     start_door(run, {.board = board.path, .args = {"U"}, .program = short_program_limit_program});
     ASSERT_EQ(wait_exit(run, 60s), 0) << printable(local_bytes(run));
