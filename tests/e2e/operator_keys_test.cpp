@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
@@ -85,21 +86,12 @@ TEST(OperatorKeys, AnArrowKeyLeavesTheWaitGoingOn) {
 // of a refusal act before the next upload, whose notice and pause are then the operator's alone.
 TEST(OperatorKeys, F1ThenF2DuringARefusalsPauseTakeTheCallerOffBeforeTheNextUpload) {
     TempDir board;
-    write_board(board.path, typical_board());
-    const std::filesystem::path up = board / "drive_c" / "UP";
-    std::filesystem::create_directories(up);
-    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
-    std::string listed;
-    for (const char* name : {"FIRST.EXE", "SECOND.EXE"}) {
-        write_text(up / name, std::string(3000, 'x'));
-        listed += std::string(name) + "  a program with a description long enough\r\n";
-    }
-    write_text(up / "files.bbs", listed);
+    std::vector<UploadInUp> uploads;
+    for (const char* name : {"FIRST.EXE", "SECOND.EXE"})
+        uploads.push_back({name, std::string(3000, 'x'),
+                           std::string(name) + "  a program with a description long enough\r\n"});
+    const std::filesystem::path up = write_uploads_board(board.path, uploads);
     write_text(board / "UNWANTED.FIL", ".EXE\r\n");
-    write_text(board / "drive_c" / "RA" / "RA.LOG",
-               "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\FIRST.EXE\r\n"
-               "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\SECOND.EXE\r\n");
-    write_text(board / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
 
     DoorRun run;
     start_door(run, {.board = board.path,

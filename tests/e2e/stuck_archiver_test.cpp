@@ -24,18 +24,11 @@ constexpr std::string_view upload_list =
 
 // The typical board with two uploads in C:\UP, the archive FOO.ZIP first, then NEW.TXT.
 fs::path write_upload_board(const fs::path& board) {
-    write_board(board, typical_board());
-    const fs::path up = board / "drive_c" / "UP";
-    fs::create_directories(up);
-    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
-    write_text(up / "FOO.ZIP", std::string(3000, 'z'));
-    write_text(up / "NEW.TXT", std::string(2000, 't'));
-    write_text(up / "files.bbs", upload_list);
-    write_text(board / "drive_c" / "RA" / "RA.LOG",
-               "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\FOO.ZIP\r\n"
-               "> 19 Dec 06:00:01 Upload [Z] C:\\UP\\NEW.TXT\r\n");
-    write_text(board / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
-    return up;
+    return write_uploads_board(
+        board, {{"FOO.ZIP", std::string(3000, 'z'),
+                 "FOO.ZIP   an archive that the archiver never finishes testing\r\n"},
+                {"NEW.TXT", std::string(2000, 't'),
+                 "NEW.TXT   a text file, which no archiver tests, described at length\r\n"}});
 }
 
 // The archiver got SIGTERM, and it and its child, which ignores SIGTERM, are gone.

@@ -190,16 +190,10 @@ TEST(UploadJob, AMissingSystemLogLeavesItsMessageOnTheOperatorsScreen) {
 
 TEST(UploadJob, ARefusalPausesTenSecondsWhileACallerIsOnTheLine) {
     TempDir board;
-    write_board(board.path, typical_board());
-    const fs::path up = board / "drive_c" / "UP";
-    fs::create_directories(up);
-    write_bytes(board / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
-    write_text(up / "GAME.EXE", std::string(3000, 'x'));
-    write_text(up / "files.bbs", "GAME.EXE  a game with a description long enough to pass\r\n");
+    const fs::path up = write_uploads_board(
+        board.path, {{"GAME.EXE", std::string(3000, 'x'),
+                      "GAME.EXE  a game with a description long enough to pass\r\n"}});
     write_text(board / "UNWANTED.FIL", ".EXE\r\n");
-    write_text(board / "drive_c" / "RA" / "RA.LOG",
-               "> 19 Dec 06:00:00 Upload [Z] C:\\UP\\GAME.EXE\r\n");
-    write_text(board / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
 
     DoorRun run;
     start_door(run, {.board = board.path,

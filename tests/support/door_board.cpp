@@ -87,3 +87,25 @@ std::string repeated(std::string_view text, int n) {
     for (int i = 0; i < n; ++i) out += text;
     return out;
 }
+
+// The typical board with the uploads in C:\UP, listed and logged in order, and an older watermark.
+std::filesystem::path write_uploads_board(const std::filesystem::path& dir,
+                                          const std::vector<UploadInUp>& uploads) {
+    assert(uploads.size() <= 60);
+    write_board(dir, typical_board());
+    const std::filesystem::path up = dir / "drive_c" / "UP";
+    std::filesystem::create_directories(up);
+    write_bytes(dir / "FILES.RA", files_ra({{"C:\\UP", "", 10}}));
+    std::string listed;
+    std::string log;
+    for (std::size_t i = 0; i < uploads.size(); ++i) {
+        write_text(up / uploads[i].name, uploads[i].contents);
+        listed += uploads[i].listed;
+        const std::string second = (i < 10 ? "0" : "") + std::to_string(i);
+        log += "> 19 Dec 06:00:" + second + " Upload [Z] C:\\UP\\" + uploads[i].name + "\r\n";
+    }
+    write_text(up / "files.bbs", listed);
+    write_text(dir / "drive_c" / "RA" / "RA.LOG", log);
+    write_text(dir / "RA-UDUP.DAT", std::string_view("Sat Dec 19 05:45:00 2026\r\n\0", 27));
+    return up;
+}

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/board_writer.h"
@@ -45,3 +47,16 @@ std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at);
 
 // n copies of a text: a bar is repeated("►", n) + repeated("░", 60 - n).
 std::string repeated(std::string_view text, int n);
+
+// An upload in C:\UP: its name, its contents and its line in the area's files.bbs.
+struct UploadInUp {
+    std::string name;
+    std::string contents;
+    std::string listed;
+};
+
+// Writes the typical board with C:\UP its one file area holding the uploads, files.bbs listing
+// them in order, RA.LOG naming them a second apart from 06:00:00 (at most 60) and RA-UDUP.DAT's
+// watermark a quarter of an hour older; returns C:\UP's folder.
+std::filesystem::path write_uploads_board(const std::filesystem::path& dir,
+                                          const std::vector<UploadInUp>& uploads);
