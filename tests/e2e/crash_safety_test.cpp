@@ -126,14 +126,18 @@ std::string after_refusal(std::string record_file, std::size_t record_at, std::s
 }
 
 // Where the caller's record lies in the file: EXITINFO.BBS holds it at 241, USERS.BBS at the
-// record whose bytes the whole run changed.
+// record that bears the sample caller's name, found on the board before the run.
 std::size_t caller_record_at(const Outcomes& outcomes) {
     if (outcomes.record_file == "EXITINFO.BBS") return 241;
-    const std::string& before = outcomes.before.at(outcomes.record_file);
-    const std::string& after = outcomes.after.at(outcomes.record_file);
-    std::size_t at = 0;
-    while (at < before.size() && before[at] == after[at]) ++at;
-    return at / 158 * 158;
+    constexpr std::string_view caller = "Mary Walker";
+    const std::string& users = outcomes.before.at(outcomes.record_file);
+    for (std::size_t at = 0; at + 158 <= users.size(); at += 158) {
+        if (static_cast<unsigned char>(users[at]) == caller.size() &&
+            users.compare(at + 1, caller.size(), caller) == 0)
+            return at;
+    }
+    ADD_FAILURE() << "no record of " << caller << " in " << outcomes.record_file;
+    return 0;
 }
 
 // Empty when the board is one a kill may leave, else what is wrong with it.
