@@ -4,10 +4,12 @@
 //
 // The batch's paths are kept to the scratch board, so the fuzzer never writes elsewhere on the
 // machine: a word holding a separator or a colon must begin with the drive C:, and no word may
-// hold "..". The climb of a path is the path mapping's own target.
+// hold "..". The climb of a path is the path mapping's own target. Nor may a word name a work
+// file of a copy itself (".copy-..."), which the check below would take for one left behind.
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,9 +33,12 @@ bool is_word_break(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// True when a word names a place inside the scratch board.
+// True when a word names a place inside the scratch board and no work file of a copy.
 bool stays_on_board(std::string_view word) {
     if (word.find("..") != std::string_view::npos) return false;
+    std::string lower(word);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find(".copy-") != std::string::npos) return false;
     bool on_drive = word.size() >= 2 && (word[0] == 'C' || word[0] == 'c') && word[1] == ':';
     std::string_view rest = on_drive ? word.substr(2) : word;
     return rest.find_first_of("\\/:") == std::string_view::npos || on_drive;
