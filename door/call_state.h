@@ -9,6 +9,13 @@
 #include "host/dos_dir_search.h"
 #include "host/file_binary.h"
 
+// How the BBS hands the caller's line to the door.
+enum class LineWay {
+    com_port,      // the entry COM<port+1> of the exchange directory (the P switch)
+    stdio,         // the door's standard input and output; --line stdio
+    inherited_fd,  // a descriptor the BBS left open; --line fd:N
+};
+
 struct CallState {
     // Job flags: 0 or 1; each test asks for equality with 1.
     std::int16_t upload_mode = 0;      // switches A and U; parse_switches
@@ -26,6 +33,13 @@ struct CallState {
     Timestamp wait_started_at;         // start of the current wait for a key; wait_any_key
     Timestamp polled_at;               // latest timeout check; check_timeouts
     std::uint16_t last_key = 0;        // last key from either side, 0 for none; poll_keys
+
+    // The door's own options for a BBS on Linux; read_door_options.
+    LineWay line_way = LineWay::com_port;
+    int line_fd = -1;           // the inherited descriptor of --line fd:N
+    bool line_telnet = false;   // --telnet: the line carries telnet
+    bool caller_utf8 = false;   // --caller-utf8: the caller's terminal shows UTF-8
+    std::string operator_path;  // --operator PATH: the operator's socket, empty for none
 
     // Request options.
     std::string download_dir;  // never ends with a backslash; switch D; parse_switches

@@ -5,19 +5,12 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
-#include <iterator>
 
 #include "door/call_state.h"
 #include "door/remote_console.h"
 #include "host/dos_text.h"
 
 namespace {
-
-// The door's own options, which ask about the door itself; a BBS passes none of them.
-constexpr std::string_view help_option = "--help";
-constexpr std::string_view short_help_option = "-h";
-constexpr std::string_view version_option = "--version";
-constexpr std::string_view door_options[] = {help_option, short_help_option, version_option};
 
 // The longest time in minutes whose seconds, less 5, still fit the 16-bit limit.
 constexpr int longest_door_minutes = 546;
@@ -122,31 +115,7 @@ void apply_switch(char letter, std::string_view value) {
     }
 }
 
-// True when the command line holds the argument.
-bool holds(const std::vector<std::string_view>& args, std::string_view wanted) {
-    return std::find(args.begin(), args.end(), wanted) != args.end();
-}
-
 }  // namespace
-
-// No BBS passes an argument that begins with "-", so the door's own options never meet a switch:
-// a single "-x" stays what the switches make of it (nothing, since "-" is no letter).
-DoorAsk door_ask(const std::vector<std::string_view>& args) {
-    if (args.empty() || !unknown_option(args).empty()) return DoorAsk::usage_error;
-    if (holds(args, help_option) || holds(args, short_help_option)) return DoorAsk::usage;
-    if (holds(args, version_option)) return DoorAsk::version;
-    return DoorAsk::run;
-}
-
-// An argument of two dashes that names no option is a mistyped option, never a switch.
-std::string_view unknown_option(const std::vector<std::string_view>& args) {
-    for (std::string_view arg : args) {
-        if (arg.starts_with("--") && std::find(std::begin(door_options), std::end(door_options),
-                                               arg) == std::end(door_options))
-            return arg;
-    }
-    return {};
-}
 
 // Right to left, so the switch further left wins where two set the same field.
 void parse_switches(const std::vector<std::string_view>& args) {

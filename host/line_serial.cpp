@@ -197,6 +197,22 @@ void line_close() {
     received_next = received_end = 0;
 }
 
+bool line_open_stdio() {
+    return false;
+}
+
+bool line_open_fd(int) {
+    return false;
+}
+
+bool line_fd_is_line(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+    return S_ISSOCK(info.st_mode) || ::isatty(fd);
+}
+
+void line_set_coding(bool, bool) {}
+
 void line_give_up() {
     if (line_fd >= 0) lose_carrier();
 }

@@ -35,3 +35,16 @@ struct LineSession {
     LineSession(const LineSession&) = delete;
     LineSession& operator=(const LineSession&) = delete;
 };
+
+// The caller's line on the door's standard input (what the caller sends) and standard output
+// (what the door sends): a terminal is put in raw mode, as the COM entry's is, without its speed
+// or modem lines; false when they cannot serve as a line
+bool line_open_stdio();
+// The caller's line on a descriptor the BBS left open (a connected socket or a terminal); it is
+// not closed before the door's end; false when it cannot serve as a line
+bool line_open_fd(int fd);
+bool line_fd_is_line(int fd);  // true when fd is open and a socket or a terminal; looks only
+// How the bytes are coded on the line from the next line_open on: telnet (its commands taken out
+// of what comes, 255 doubled in what goes, character mode asked for at the start), and a caller's
+// UTF-8 terminal (code page 437 sent as UTF-8, the caller's 127 the key 8)
+void line_set_coding(bool telnet, bool caller_utf8);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/command_line.h"
+#include "door/door_options.h"
 #include "program/main_sequence.h"
 
 namespace {
@@ -33,6 +33,13 @@ constexpr std::string_view usage_text =
     "  B<bps>        the caller's speed; without it, or with B0, the call is local\n"
     "  G0            monochrome screens\n"
     "\n"
+    "Options for a BBS on Linux (--line needs a B switch above 0):\n"
+    "  --line stdio     the caller is on standard input and output\n"
+    "  --line fd:N      the caller is on descriptor N, a socket or terminal the BBS left open\n"
+    "  --telnet         the caller's line carries telnet\n"
+    "  --caller-utf8    the caller's terminal shows UTF-8, not code page 437\n"
+    "  --operator PATH  the operator's screen is the UNIX socket PATH (filewarden-watch PATH)\n"
+    "\n"
     "  -h, --help    show this text and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -58,9 +65,9 @@ int main(int argc, char** argv) {
             print(stdout, version_text);
             return 0;
         case DoorAsk::usage_error:
-            if (std::string_view option = unknown_option(args); !option.empty())
-                print(stderr, "filewarden: no such option: " + std::string(option) + "\n");
-            print(stderr, usage_text);
+            if (std::string line = usage_error_line(args); !line.empty())
+                print(stderr, line + "\n");
+            if (usage_error_wants_usage(args)) print(stderr, usage_text);
             return usage_error_exit_code;
         case DoorAsk::run:
             break;

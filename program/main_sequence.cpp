@@ -11,11 +11,13 @@
 #include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/door_exits.h"
+#include "door/door_options.h"
 #include "door/main_screen.h"
 #include "door/remote_console.h"
 #include "door/serial_port.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "host/console_operator.h"
 #include "host/signals.h"
 #include "program/door_guard.h"
 #include "program/exit_path.h"
@@ -29,7 +31,7 @@ namespace {
 void run_call(const std::vector<std::string_view>& args) {
     console_clear();
     call.started_at = clock_now();
-    parse_switches(args);
+    parse_switches(switch_arguments(args));
     if (call.baud > 0) open_port();
     call.log_path.clear();
     call.sysop_name.clear();
@@ -70,12 +72,22 @@ void run_call_and_exit_path(const std::vector<std::string_view>& args) {
     run_exit_path();
 }
 
+// The local screen and keyboard: the operator's socket when one is asked for, else the terminal
+// the door runs in, unless the caller has that: then they are nowhere.
+void place_local_screen() {
+    if (!call.operator_path.empty() && console_listen_for_operator(call.operator_path)) return;
+    if (call.line_way == LineWay::stdio) console_show_nowhere();
+}
+
 }  // namespace
 
 // Every end but a fatal one (an unusable file, the end of after-call mode) passes through the
 // exit path exactly once.
 int run_door(const std::vector<std::string_view>& args) {
+    read_door_options(args);
     signals_install();
     console_init();
+    OperatorSocketSession operator_socket;
+    place_local_screen();
     return run_guarded([&] { run_call_and_exit_path(args); });
 }

@@ -196,38 +196,4 @@ TEST(ParseSwitches, GZeroOrBareGTurnsTheColoursOff) {
     }
 }
 
-// The door's own options are told apart from a BBS's switches before anything else; only an
-// argument of two dashes can be a wrong option, so a single "-x" is left to the switches.
-TEST(DoorAsk, TellsTheDoorsOptionsAndUsageErrorsFromACall) {
-    struct Case {
-        std::vector<std::string> args;
-        DoorAsk asked;
-        std::string unknown;  // what unknown_option names
-    };
-    const Case cases[] = {
-        {{"P1", "B2400", "T30", "S"}, DoorAsk::run, ""},
-        {{"-x"}, DoorAsk::run, ""},  // no letter: the switches ignore it, the call goes on
-        {{"-", "U"}, DoorAsk::run, ""},
-        {{"-help", "U"}, DoorAsk::run, ""},
-        {{"--help"}, DoorAsk::usage, ""},
-        {{"T30", "-h", "S"}, DoorAsk::usage, ""},
-        {{"--version", "S"}, DoorAsk::version, ""},
-        {{"--version", "--help"}, DoorAsk::usage, ""},
-        {{}, DoorAsk::usage_error, ""},
-        {{"--verison"}, DoorAsk::usage_error, "--verison"},
-        {{"--"}, DoorAsk::usage_error, "--"},
-        {{"--HELP"}, DoorAsk::usage_error, "--HELP"},
-        {{"S", "T30", "--colour", "--x"}, DoorAsk::usage_error, "--colour"},
-        {{"--help", "--bogus"}, DoorAsk::usage_error, "--bogus"},
-    };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& arg : c.args) shown += "[" + arg + "]";
-        SCOPED_TRACE(shown);
-        std::vector<std::string_view> views(c.args.begin(), c.args.end());
-        EXPECT_EQ(door_ask(views), c.asked);
-        EXPECT_EQ(unknown_option(views), c.unknown);
-    }
-}
-
 }  // namespace
