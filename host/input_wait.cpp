@@ -23,12 +23,14 @@ void wait_for_input(int max_millis, bool watch_line) {
     console_flush();
     // Keys and bytes already read ahead are not seen by poll.
     if (local_key_read_ahead() || (watch_line && line_byte_held())) return;
-    pollfd watched[3]{};
+    pollfd watched[4]{};
     nfds_t count = 0;
     if (end_signal_poll_fd() >= 0) watched[count++] = pollfd{end_signal_poll_fd(), POLLIN, 0};
     if (keyboard_poll_fd() >= 0) watched[count++] = pollfd{keyboard_poll_fd(), POLLIN, 0};
     if (watch_line && line_poll_fd() >= 0) {
         watched[count++] = pollfd{line_poll_fd(), POLLIN, 0};
+        // Standard output's far end going wakes the wait as well; nothing is waited for on it.
+        if (line_hangup_poll_fd() >= 0) watched[count++] = pollfd{line_hangup_poll_fd(), 0, 0};
         if (!line_hangup_wakes_poll()) max_millis = std::min(max_millis, modem_carrier_sample_ms);
     }
     // A hang-up or a signal ends the wait early as well, so the caller notices at once; a signal

@@ -1,5 +1,6 @@
-// The caller's line: a terminal device, a pseudo-terminal or a UNIX-domain
-// socket, found through the entry COM<port+1> of the current directory.
+// The caller's line: a terminal device, a pseudo-terminal or a UNIX-domain socket, found through
+// the entry COM<port+1> of the current directory, or the BBS's own descriptors (standard input
+// and output, or one it left open), with the coding the caller's side needs.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +9,14 @@
 
 // Opens and sets up the line; false when it cannot; never waits
 bool line_open(int port, std::int32_t baud);
-void line_close();    // restores the device's mode and closes it; nothing when not open
+// Sends what the line still holds (waiting a second at most), restores the descriptors' modes and
+// flags and closes what the door opened itself; nothing when not open
+void line_close();
 bool line_is_open();  // true between a successful line_open and line_close
 bool line_carrier();  // true while the caller is there; once gone, stays gone; never waits
-// How many bytes from the front the line took in one write, 0 when it would block or is gone (a
-// write that fails otherwise loses the carrier); never waits.
+// How many bytes from the front the line took, 0 when it would block or is gone (a write that
+// fails otherwise loses the carrier); never waits. A coded line takes a chunk whole and keeps
+// what of it the line did not take yet, taking nothing more until that has gone.
 std::size_t line_send(std::string_view bytes);
 // Sleeps until the line can take more, hangs up, a signal, or max_millis
 void line_wait_writable(int max_millis);
@@ -21,7 +25,10 @@ void line_wait_writable(int max_millis);
 bool line_byte_waiting();
 int line_receive_byte();  // the next received byte, or -1 when none; never waits
 int line_poll_fd();       // the descriptor to wait on, or -1 when not open or the caller has gone
-void line_give_up();      // the caller counts as gone from now on, as on a lost carrier
+// The descriptor the door sends on when it is another than line_poll_fd's (standard output), for
+// a wait to notice its far end going; -1 when there is none or the caller has gone
+int line_hangup_poll_fd();
+void line_give_up();  // the caller counts as gone from now on, as on a lost carrier
 
 // True when a received byte is already read ahead; never makes a system call
 bool line_byte_held();

@@ -11,13 +11,15 @@
 
 namespace {
 
-volatile std::sig_atomic_t end_signal = 0;  // the last ending signal received, or 0
+volatile std::sig_atomic_t end_signal = 0;      // the last ending signal received, or 0
+volatile std::sig_atomic_t hang_up_signal = 0;  // 1 once SIGHUP was received
 int wake_pipe[2] = {
     -1, -1};  // the handler writes a byte into [1], so that a poll of [0] wakes; signals_install
 
 // Records the signal; the door acts on it at its next poll of the keys or the clock.
 extern "C" void record_end_signal(int signal_number) {
     end_signal = signal_number;
+    if (signal_number == SIGHUP) hang_up_signal = 1;
     // A signal that comes just before a wait begins still wakes it: the byte stays until read.
     int saved_errno = errno;
     if (wake_pipe[1] >= 0) {
@@ -61,8 +63,14 @@ bool end_signal_pending() {
     return end_signal != 0;
 }
 
+// True once the BBS, or the terminal the caller was on, hung up.
+bool hang_up_signal_arrived() {
+    return hang_up_signal != 0;
+}
+
 void signals_reset() {
     end_signal = 0;
+    hang_up_signal = 0;
     char drained[64];
     if (wake_pipe[0] >= 0) {
         while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
