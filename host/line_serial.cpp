@@ -339,41 +339,42 @@ bool line_open(int port, std::int32_t baud) {
     return true;
 }
 
-// The BBS's own descriptors: what comes on standard input, what goes on standard output.
-bool line_open_stdio() {
+// Two descriptors the BBS left open, or one for both ways. A terminal's DCD line is the carrier
+// where it has modem lines and is the one descriptor, as a COM entry's is; on standard input and
+// output the BBS's server owns the line, and its hang-up is the carrier.
+bool line_open_descriptors(int in, int out) {
     line_close();
-    if (!serves_as_line(STDIN_FILENO) || !serves_as_line(STDOUT_FILENO)) return false;
-    if (!adopt(line_in, STDIN_FILENO)) return false;
-    // One terminal on both is in raw mode already; its output descriptor only gets its flags.
-    bool one_terminal = same_terminal(STDIN_FILENO, STDOUT_FILENO);
-    bool out_ready = one_terminal ? (line_out.fd = STDOUT_FILENO, make_non_blocking(line_out))
-                                  : adopt(line_out, STDOUT_FILENO);
-    if (!out_ready) {
-        give_back(line_out);
-        give_back(line_in);
-        return false;
+    if (!serves_as_line(in) || !serves_as_line(out) || !adopt(line_in, in)) return false;
+    if (out != in) {
+        // One terminal on both is in raw mode already; its output descriptor only gets its flags.
+        bool ready = same_terminal(in, out) ? (line_out.fd = out, make_non_blocking(line_out))
+                                            : adopt(line_out, out);
+        if (!ready) {
+            give_back(line_out);
+            give_back(line_in);
+            return false;
+        }
+        line_out.socket = is_socket(out);
     }
-    line_out.socket = is_socket(STDOUT_FILENO);
-    line_stdio = true;
-    // The carrier is never a modem's line here: the BBS's server owns it.
-    LineKind kind = line_in.socket          ? LineKind::socket
-                    : is_pipe(STDIN_FILENO) ? LineKind::pipes
-                                            : LineKind::terminal;
+    int modem_lines = 0;
+    LineKind kind = line_in.socket                                          ? LineKind::socket
+                    : is_pipe(in)                                           ? LineKind::pipes
+                    : out == in && ::ioctl(in, TIOCMGET, &modem_lines) == 0 ? LineKind::modem
+                                                                            : LineKind::terminal;
     begin_line(kind, false);
     return true;
 }
 
-// A descriptor the BBS left open: a socket, or a terminal whose DCD line is the carrier where it
-// has modem lines, as a COM entry's is; its speed and modem lines stay as the BBS set them.
-bool line_open_fd(int fd) {
-    line_close();
-    if (!line_fd_is_line(fd) || !adopt(line_in, fd)) return false;
-    int modem_lines = 0;
-    LineKind kind = line_in.socket                             ? LineKind::socket
-                    : ::ioctl(fd, TIOCMGET, &modem_lines) == 0 ? LineKind::modem
-                                                               : LineKind::terminal;
-    begin_line(kind, false);
+// The BBS's own descriptors: what comes on standard input, what goes on standard output.
+bool line_open_stdio() {
+    if (!line_open_descriptors(STDIN_FILENO, STDOUT_FILENO)) return false;
+    line_stdio = true;
     return true;
+}
+
+// The one descriptor the BBS named, a socket or a terminal.
+bool line_open_fd(int fd) {
+    return line_fd_is_line(fd) && line_open_descriptors(fd, fd);
 }
 
 // Sends what is still pending, gives every descriptor back its mode and flags, and closes only

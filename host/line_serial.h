@@ -50,6 +50,10 @@ bool line_open_stdio();
 // The caller's line on a descriptor the BBS left open (a connected socket or a terminal); it is
 // not closed before the door's end; false when it cannot serve as a line
 bool line_open_fd(int fd);
+// The caller's line on two descriptors the BBS left open, what the caller sends on in and what
+// the door sends on out (the same for one), each a terminal, a socket or a pipe; neither is
+// closed before the door's end; false when they cannot serve as a line
+bool line_open_descriptors(int in, int out);
 bool line_fd_is_line(int fd);  // true when fd is open and a socket or a terminal; looks only
 // How the bytes are coded on the line from the next line_open on: telnet (its commands taken out
 // of what comes, 255 doubled in what goes, character mode asked for at the start), and a caller's
