@@ -181,9 +181,29 @@ void make_raw(int fd) {
     if (tcsetattr(fd, TCSANOW, &mode) != 0) fail("tcsetattr");
 }
 
+// True for the lines the BBS hands the door as descriptors of its own.
+bool handed_to_door(CallerLine line) {
+    return line == CallerLine::stdio_pty || line == CallerLine::stdio_socket ||
+           line == CallerLine::inherited;
+}
+
+// Makes a line the door gets as its descriptors; returns the door's end, which the child puts
+// in place and the test closes once the child has it.
+int set_up_handed_line(DoorRun& run) {
+    if (run.options.line == CallerLine::stdio_pty) {
+        // A terminal as a BBS's server makes it, in its own cooked mode: the door makes it raw.
+        open_terminal(run.line_master, run.line_slave);
+        return run.line_slave;
+    }
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fail("socketpair");
+    run.caller_socket = ends[1];
+    return ends[0];
+}
+
 // Makes the COM entry of the board: a link to a pty line, a listening socket, or the given line.
 void set_up_line(DoorRun& run) {
-    if (run.options.line == CallerLine::outside) return;
+    if (run.options.line == CallerLine::outside || handed_to_door(run.options.line)) return;
     if (run.options.line == CallerLine::given) {
         run.caller_socket = run.options.given_line;
         keep_from_child(run.caller_socket);
@@ -266,11 +286,14 @@ void read_to_end(DoorRun& run) {
 
 // The kind of line by name, for the names of parameterised tests.
 void PrintTo(CallerLine line, std::ostream* out) {
-    *out << (line == CallerLine::none     ? "no line"
-             : line == CallerLine::pty    ? "pty"
-             : line == CallerLine::socket ? "socket"
-             : line == CallerLine::given  ? "given"
-                                          : "outside");
+    *out << (line == CallerLine::none           ? "no line"
+             : line == CallerLine::pty          ? "pty"
+             : line == CallerLine::socket       ? "socket"
+             : line == CallerLine::given        ? "given"
+             : line == CallerLine::outside      ? "outside"
+             : line == CallerLine::stdio_pty    ? "stdio pty"
+             : line == CallerLine::stdio_socket ? "stdio socket"
+                                                : "inherited");
 }
 
 // Sets up the terminals and the line, then starts the door as the session leader of its console.
@@ -288,6 +311,9 @@ void start_door(DoorRun& run, DoorOptions options) {
         if (tcsetattr(run.console_slave, TCSANOW, &mode) != 0) fail("tcsetattr");
     }
     set_up_line(run);
+    int door_line = handed_to_door(run.options.line) ? set_up_handed_line(run) : -1;
+    bool line_on_stdio =
+        run.options.line == CallerLine::stdio_pty || run.options.line == CallerLine::stdio_socket;
     int errors_write = -1;
     if (run.options.errors_apart) {
         int errors[2];
@@ -327,9 +353,16 @@ void start_door(DoorRun& run, DoorOptions options) {
     if (child == 0) {
         setsid();
         ioctl(console, TIOCSCTTY, 0);
-        dup2(console, 0);
-        dup2(console, 1);
+        dup2(line_on_stdio ? door_line : console, 0);
+        dup2(line_on_stdio ? door_line : console, 1);
         dup2(errors_write >= 0 ? errors_write : console, 2);
+        if (run.options.line == CallerLine::inherited) {
+            // dup2 onto itself keeps close-on-exec; the line must reach the door.
+            if (door_line == inherited_line_fd)
+                fcntl(door_line, F_SETFD, 0);
+            else
+                dup2(door_line, inherited_line_fd);
+        }
         if (chdir(board.c_str()) != 0) _exit(126);
         for (int signal_number : ignored) signal(signal_number, SIG_IGN);
         if (size_limit && setrlimit(RLIMIT_FSIZE, &*size_limit) != 0) _exit(125);
@@ -338,6 +371,8 @@ void start_door(DoorRun& run, DoorOptions options) {
     }
     run.pid = child;
     close_fd(errors_write);
+    // The pty's slave stays held until the door ends; a socket's end is the door's alone.
+    if (door_line >= 0 && door_line != run.line_slave) close_fd(door_line);
     run.reader = std::thread(read_loop, std::ref(run));
 }
 

@@ -26,7 +26,17 @@ enum class CallerLine {
     socket,   // COMn is a UNIX socket the test listens on
     given,    // the test set up COMn itself and hands over its connected end of the line
     outside,  // the test set up COMn itself and another program is the caller: left alone
+    // The BBS's own ways (the test passes --line itself):
+    stdio_pty,     // the door's standard input and output are a pty slave the test holds the
+                   // master of (--line stdio)
+    stdio_socket,  // the door's standard input and output are one end of a socket pair whose
+                   // other end is the caller (--line stdio)
+    inherited,     // one end of a socket pair is the door's descriptor inherited_line_fd
+                   // (--line fd:5)
 };
+
+// The descriptor number a CallerLine::inherited line has in the door.
+inline constexpr int inherited_line_fd = 5;
 
 void PrintTo(CallerLine line, std::ostream* out);  // the kind's name, in test names
 
