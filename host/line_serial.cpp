@@ -238,7 +238,7 @@ bool flush_pending() {
 // Gives the caller's last screen a bounded time to go out before the line is given back.
 void drain_pending() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(close_flush_ms);
-    while (!hung_up && !flush_pending()) {
+    while (!hung_up && !(line_stdio && hang_up_signal_arrived()) && !flush_pending()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
