@@ -45,10 +45,12 @@ void show_and_send(std::string_view text) {
     // which is the carrier lost at that byte: the caller's copy ends where the line went.
     if (call.baud > 0 && carrier_present() == 0) call.baud = 0;
     int held_ms = 0;
-    while (call.baud > 0 && !text.empty()) {
+    // A coded line may still hold the text's last bytes once it took them all: the text is sent
+    // when the line has them, as a plain line's is.
+    while (call.baud > 0 && (!text.empty() || line_output_pending())) {
         std::size_t taken = line_send(text);
         text.remove_prefix(taken);
-        if (taken > 0) {
+        if (taken > 0 || (text.empty() && !line_output_pending())) {
             held_ms = 0;
             continue;
         }

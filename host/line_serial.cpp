@@ -438,13 +438,18 @@ bool line_carrier() {
 // the rest for the next offer; coded ones are coded a chunk at a time, and what of a chunk the
 // line does not take waits, ahead of anything else, while the line takes no more.
 std::size_t line_send(std::string_view bytes) {
-    if (line_in.fd < 0 || hung_up || bytes.empty()) return 0;
+    if (line_in.fd < 0 || hung_up) return 0;
+    if (!flush_pending() || bytes.empty()) return 0;
     if (!line_coding_changes_bytes(coding)) return write_some(bytes);
-    if (!flush_pending()) return 0;
     std::string_view chunk = bytes.substr(0, send_chunk_bytes);
     code_for_caller(coding, chunk, pending);
     flush_pending();
     return chunk.size();
+}
+
+// True while coded bytes wait for the line to take them.
+bool line_output_pending() {
+    return line_in.fd >= 0 && !hung_up && !pending.empty();
 }
 
 // Sleeps in one poll of the line for room in its output queue.

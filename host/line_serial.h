@@ -18,6 +18,9 @@ bool line_carrier();  // true while the caller is there; once gone, stays gone; 
 // fails otherwise loses the carrier); never waits. A coded line takes a chunk whole and keeps
 // what of it the line did not take yet, taking nothing more until that has gone.
 std::size_t line_send(std::string_view bytes);
+// True while bytes a coded line took wait for it to take them; each line_send, of no bytes too,
+// sends what the line takes of them first
+bool line_output_pending();
 // Sleeps until the line can take more, hangs up, a signal, or max_millis
 void line_wait_writable(int max_millis);
 // True when a received byte is waiting; never waits; what waits on the line is read in one go and

@@ -26,6 +26,8 @@
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
 
+using namespace std::literals;
+
 namespace {
 
 constexpr std::size_t text_bytes = 64 * 1024;  // more than the small socket queue takes unread
@@ -54,8 +56,10 @@ std::string read_all(int fd, std::size_t count) {
 }
 
 enum class Stall {
-    socket,    // a UNIX socket whose peer reads nothing
-    terminal,  // a terminal line whose caller sent XOFF
+    socket,        // a UNIX socket whose peer reads nothing
+    terminal,      // a terminal line whose caller sent XOFF
+    coded_socket,  // the same socket carrying telnet to a UTF-8 caller: the door holds the
+                   // coded bytes the line does not take
 };
 
 // A call on a board with a line the caller has stopped reading: a UNIX socket named COM1 that
@@ -75,7 +79,9 @@ struct StalledCall {
         call.started_at = clock_now();
         call.door_time_limit = 55;  // T1
         call.baud = 2400;
-        if (stall == Stall::socket) {
+        if (stall != Stall::terminal) {
+            call.line_telnet = stall == Stall::coded_socket;
+            call.caller_utf8 = stall == Stall::coded_socket;
             open_socket_line();
         } else {
             open_held_terminal_line();
@@ -113,11 +119,13 @@ struct StalledCall {
 };
 
 const char* name_of(Stall stall) {
-    return stall == Stall::socket ? "socket nobody reads" : "terminal held by XOFF";
+    return stall == Stall::socket     ? "socket nobody reads"
+           : stall == Stall::terminal ? "terminal held by XOFF"
+                                      : "coded socket nobody reads";
 }
 
 TEST(StalledLine, GivesWayOnceTheDoorsTimeIsUpAndTheCallGoesOnLocally) {
-    for (Stall stall : {Stall::socket, Stall::terminal}) {
+    for (Stall stall : {Stall::socket, Stall::terminal, Stall::coded_socket}) {
         SCOPED_TRACE(name_of(stall));
         StalledCall stalled(stall);
         advance_fake_time(56);
@@ -133,7 +141,7 @@ TEST(StalledLine, GivesWayOnceTheDoorsTimeIsUpAndTheCallGoesOnLocally) {
 }
 
 TEST(StalledLine, GivesWayWhenATerminationSignalIsPending) {
-    for (Stall stall : {Stall::socket, Stall::terminal}) {
+    for (Stall stall : {Stall::socket, Stall::terminal, Stall::coded_socket}) {
         SCOPED_TRACE(name_of(stall));
         StalledCall stalled(stall);
         raise(SIGTERM);
@@ -145,36 +153,51 @@ TEST(StalledLine, GivesWayWhenATerminationSignalIsPending) {
     }
 }
 
-// A line that is only slow keeps every byte: the door waits for it within its time.
+// A line that is only slow keeps every byte: the door waits for it within its time, a coded
+// line's last bytes too, which the text is not sent without.
 TEST(StalledLine, WaitsForALineThatTakesTheBytesLate) {
     struct Case {
         const char* what;
+        Stall stall;
         std::int16_t upload_mode;
         std::int16_t door_time_limit;
         int seconds_on;  // how far the clock is past the start
     };
     const Case cases[] = {
-        {"within the door's time", 0, 55, 55},
-        {"an upload check without a time limit", 1, 0, 3600},
+        {"within the door's time", Stall::socket, 0, 55, 55},
+        {"an upload check without a time limit", Stall::socket, 1, 0, 3600},
+        {"a coded line within the door's time", Stall::coded_socket, 0, 55, 55},
     };
+    // Telnet's requests for character mode go first on the coded line.
+    const std::string telnet_start =
+        "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb"s + "\x00\xff\xfd\x00"s;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StalledCall stalled(Stall::socket);
+        StalledCall stalled(c.stall);
         call.upload_mode = c.upload_mode;
         call.door_time_limit = c.door_time_limit;
         advance_fake_time(c.seconds_on);
         std::string text = long_text(late_text_bytes);
+        std::string expected = text;
+        if (c.stall == Stall::coded_socket) {
+            // One chunk whose UTF-8 is more than the socket takes unread: the door holds the rest.
+            text = std::string(4000, '\xb0');
+            expected = telnet_start;
+            for (int i = 0; i < 4000; ++i) expected += "░";
+        }
         std::string got;
         std::thread late_reader([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
-            got = read_all(stalled.caller, text.size());
+            got = read_all(stalled.caller, expected.size());
         });
         StdoutCapture screen;
         remote_printf("%s", text.c_str());
+        // The text is on the line when remote_printf returns: nothing of it waits in the door.
+        EXPECT_FALSE(line_output_pending());
         late_reader.join();
         EXPECT_EQ(call.baud, 2400);
-        EXPECT_EQ(got.size(), text.size());
-        EXPECT_TRUE(got == text);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
     }
 }
 
