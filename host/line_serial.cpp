@@ -43,10 +43,11 @@ struct LineEnd {
     int status_flags = -1;    // the descriptor's file status flags before, or -1 when untouched
 };
 
-LineEnd line_in;                      // what the caller sends; line_open
+// The line's ends and kind; line_open, line_open_descriptors.
+LineEnd line_in;                      // what the caller sends (and, without line_out, the door)
 LineEnd line_out;                     // what the door sends, when not line_in's descriptor
-LineKind line_kind = LineKind::none;  // how the carrier shows; line_open
-bool line_owned = false;  // true when the door opened the descriptor and closes it; line_open
+LineKind line_kind = LineKind::none;  // how the carrier shows
+bool line_owned = false;              // true when the door opened the descriptor and closes it
 bool line_stdio = false;  // true on standard input and output, where SIGHUP is the hang-up
 bool hung_up = false;     // true once the caller is known gone; latched until line_close
 
@@ -170,11 +171,13 @@ void give_back(LineEnd& end) {
     end = LineEnd{};
 }
 
+// True when the descriptor is a socket of any family.
 bool is_socket(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// True when the descriptor is a pipe or a FIFO.
 bool is_pipe(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
