@@ -182,3 +182,44 @@ TEST_F(WatchedLine, ALineNotWatchedNeitherEndsTheWaitNorMakesItSpin) {
     wait_for_input(300, false);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
 }
+
+// Standard output a pipe to the BBS: its reader going ends the wait, as the caller's hang-up.
+TEST(WaitForInput, TheReaderOfWhatTheDoorSendsGoingEndsTheWait) {
+    PipedKeyboard keyboard;
+    int to_door[2];
+    int from_door[2];
+    ASSERT_EQ(pipe(to_door), 0);
+    ASSERT_EQ(pipe(from_door), 0);
+    ASSERT_TRUE(line_open_descriptors(to_door[0], from_door[1]));
+    int reader = from_door[0];
+    auto waited = time_wait([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(reader);
+    });
+    EXPECT_LT(waited, long_wait);
+    EXPECT_FALSE(line_carrier());
+    line_close();
+    for (int fd : {to_door[0], to_door[1], from_door[1]}) close(fd);
+}
+
+// A telnet caller's negotiation brings no key: once it is read, the wait sleeps again.
+TEST(WaitForInput, SleepsAgainAfterATelnetCallersCommandsAlone) {
+    PipedKeyboard keyboard;
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    line_set_coding(true, false);
+    ASSERT_TRUE(line_open_descriptors(ends[0], ends[0]));
+    const char commands[] = "\xff\xfd\x01\xff\xfb\x1f\xff\xf1";
+    ASSERT_EQ(write(ends[1], commands, sizeof commands - 1), 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(line_byte_waiting());
+    EXPECT_FALSE(line_byte_held());
+    auto start = std::chrono::steady_clock::now();
+    wait_for_input(300);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(line_carrier());
+    line_close();
+    line_set_coding(false, false);
+    close(ends[0]);
+    close(ends[1]);
+}
