@@ -3,8 +3,10 @@
 // terminal. Each run keeps standard error apart: nothing may reach it while the door runs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <termios.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,14 @@ const HandedCase handed_cases[] = {
     {"StdioSocket", CallerLine::stdio_socket, {"--line", "stdio"}},
     {"InheritedSocket", CallerLine::inherited, {"--line", "fd:5"}},
 };
+
+// What the door holds at one of its descriptors, as the kernel names it; empty when none.
+std::string held_at(pid_t pid, int fd) {
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(
+        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+    return error ? std::string() : target.string();
+}
 
 // The door's switches after the line's options.
 std::vector<std::string> with_line(const std::vector<std::string>& line_args,
@@ -73,6 +83,15 @@ TEST_P(HandedLine, CarriesAWholeComparison) {
     Screen first = render_screen(remote_bytes(run), ScreenBytes::cp437);
     EXPECT_EQ(text_at(first, 8, 4, 13), " # Calls    :") << screen_dump(first);
     EXPECT_EQ(cell_text(first, 8, 79), "║") << screen_dump(first);
+    // The line is where the BBS put it, held open for the whole call.
+    for (int fd : GetParam().line == CallerLine::inherited ? std::vector<int>{inherited_line_fd}
+                                                           : std::vector<int>{0, 1}) {
+        std::string held = held_at(run.pid, fd);
+        if (GetParam().line == CallerLine::stdio_pty)
+            EXPECT_EQ(held, ptsname(run.line_master)) << fd;
+        else
+            EXPECT_TRUE(held.starts_with("socket:")) << fd << " is " << held;
+    }
     if (GetParam().line == CallerLine::stdio_pty) {
         termios during{};
         ASSERT_EQ(tcgetattr(run.line_master, &during), 0);
