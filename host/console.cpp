@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "host/console_cp437.h"
+#include "host/console_operator.h"
 #include "host/dos_text.h"
 
 namespace {
@@ -27,9 +28,10 @@ constexpr std::string_view end_of_run = "\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr std::size_t flush_at_bytes =
     16 * 1024;  // more queued than a screen or two goes out at once
 
-bool translating = false;  // true when the host's character set is UTF-8; console_init
-std::string queued;        // bytes for the terminal not yet written; console_flush
-int put_row = 1;           // where console_put_text writes next, counted from 1; console_goto
+bool locale_utf8 = false;  // true when the host's character set is UTF-8; console_init
+ScreenPlace place = ScreenPlace::terminal;  // where the screen's bytes go; console_place
+std::string queued;                         // bytes for the terminal not yet written; console_flush
+int put_row = 1;  // where console_put_text writes next, counted from 1; console_goto
 int put_column = 1;
 
 // Writes all the bytes to standard output, waiting while the terminal is busy.
@@ -53,6 +55,7 @@ void write_to_terminal(std::string_view bytes) {
 
 // Queues bytes for the screen, in order; a long run of text goes out without waiting for a flush.
 void queue_for_screen(std::string_view bytes) {
+    if (place == ScreenPlace::nowhere) return;
     queued += bytes;
     if (queued.size() >= flush_at_bytes) console_flush();
 }
@@ -62,8 +65,10 @@ std::string cursor_to(int row, int column) {
     return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
 }
 
-// The rows of the PC's screen the terminal has: 25, or fewer on a smaller terminal.
+// The rows of the PC's screen the terminal has: 25, or fewer on a smaller terminal. The
+// operator's program shows the PC's 25 rows however it can.
 int shown_rows() {
+    if (place != ScreenPlace::terminal) return pc_screen_rows;
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return pc_screen_rows;
     return std::min(pc_screen_rows, static_cast<int>(size.ws_row));
@@ -95,12 +100,12 @@ bool locale_name_is_utf8(std::string_view name) {
 // Reads the host's locale and decides whether code page 437 is shown as UTF-8.
 void console_init() {
     if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        translating = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        locale_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
         return;
     }
     // A minimal machine often names a UTF-8 locale it has not installed, while its terminal
     // still shows UTF-8: the name itself then decides.
-    translating = locale_name_is_utf8(locale_name_in_use());
+    locale_utf8 = locale_name_is_utf8(locale_name_in_use());
 }
 
 // The terminal's own wrap would scroll an 80 x 24 terminal at the end of row 24, and run a
@@ -115,20 +120,38 @@ void console_close() {
     console_flush();
 }
 
-// Everything queued goes to the terminal in one write, or as few as it takes.
+// Everything queued goes to the screen in one write, or as few as it takes.
 void console_flush() {
     if (queued.empty()) return;
-    write_to_terminal(queued);
+    if (place == ScreenPlace::terminal) {
+        write_to_terminal(queued);
+    } else if (place == ScreenPlace::operator_socket) {
+        operator_screen_show(queued);
+    }
     queued.clear();
 }
 
+// The operator's program translates for its own terminal, as this console does for its own.
 bool console_translates() {
-    return translating;
+    return locale_utf8 && place == ScreenPlace::terminal;
+}
+
+void console_place(ScreenPlace new_place) {
+    console_flush();
+    place = new_place;
+}
+
+ScreenPlace console_placed() {
+    return place;
+}
+
+std::string_view console_opening() {
+    return wrap_off;
 }
 
 // Shows code-page-437 text on the local screen.
 void console_write(std::string_view bytes) {
-    if (translating) {
+    if (console_translates()) {
         queue_for_screen(cp437_to_utf8(bytes));
     } else {
         queue_for_screen(bytes);
@@ -160,7 +183,7 @@ void console_put_text(std::string_view bytes) {
         if (put_row > last_row) break;
         std::size_t room = static_cast<std::size_t>(pc_screen_columns - put_column + 1);
         std::string_view cells = bytes.substr(0, room);
-        out += translating ? cp437_glyphs_to_utf8(cells) : cp437_glyphs_as_bytes(cells);
+        out += console_translates() ? cp437_glyphs_to_utf8(cells) : cp437_glyphs_as_bytes(cells);
         put_column += static_cast<int>(cells.size());
         bytes.remove_prefix(cells.size());
     }
@@ -169,7 +192,8 @@ void console_put_text(std::string_view bytes) {
 
 // Glyphs wherever the cursor is, without the placement of console_put_text.
 void console_write_glyphs(std::string_view bytes) {
-    queue_for_screen(translating ? cp437_glyphs_to_utf8(bytes) : cp437_glyphs_as_bytes(bytes));
+    queue_for_screen(console_translates() ? cp437_glyphs_to_utf8(bytes)
+                                          : cp437_glyphs_as_bytes(bytes));
 }
 
 void console_clear() {

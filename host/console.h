@@ -1,6 +1,7 @@
-// The local screen: standard output, an ANSI terminal. What the door shows is queued and
-// reaches the terminal at console_flush: before each wait for a key, each pause, each program
-// run, and at the end (console_close); a long run of text goes out on its own.
+// The local screen: standard output, an ANSI terminal, unless it is placed on the operator's
+// socket or nowhere. What the door shows is queued and reaches the screen at console_flush:
+// before each wait for a key, each pause, each program run, and at the end (console_close); a
+// long run of text goes out on its own.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,24 @@
 constexpr int pc_screen_rows = 25;  // the PC's text screen, whatever the terminal's size
 constexpr int pc_screen_columns = 80;
 
+// Where the local screen's bytes go.
+enum class ScreenPlace {
+    terminal,         // standard output
+    operator_socket,  // the operator's socket, to whoever is connected (console_operator.h)
+    nowhere,          // dropped: standard output is the caller's
+};
+
 // Reads the locale: translate to UTF-8 when its character set is UTF-8, or, where the named locale
 // is not installed, when its name says UTF-8
 void console_init();
 void console_open();        // turns the terminal's own line wrap off for the run
 void console_close();       // default attributes, a visible cursor and the line wrap back; flushes
 void console_flush();       // writes what is queued to standard output; waits until written
-bool console_translates();  // true when code page 437 is shown as UTF-8
+bool console_translates();  // true when code page 437 is shown as UTF-8: a UTF-8 terminal's
+// From now on the screen's bytes go to place; what is queued goes where it was meant first
+void console_place(ScreenPlace place);
+ScreenPlace console_placed();
+std::string_view console_opening();  // what console_open sends: the terminal's modes for the run
 // Queues code-page-437 text for standard output; never waits but for a long run
 void console_write(std::string_view bytes);
 // Queues the ANSI colours of a PC text attribute

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/console_operator.h"
+
 namespace {
 
 constexpr int sequence_byte_wait_ms =
@@ -66,27 +68,39 @@ constexpr KnownSequence known_sequences[] = {
 
 bool mode_saved = false;  // true while the terminal's own mode is held in saved_mode; keyboard_open
 termios saved_mode{};     // the terminal's mode before keyboard_open
-bool input_ended = false;         // true once standard input gave end-of-file or an error
-std::deque<std::uint8_t> unread;  // bytes read from standard input but not yet decoded
+int source = STDIN_FILENO;        // where the keys come from, or -1 for nowhere; keyboard_read_from
+bool input_ended = false;         // true once the source gave end-of-file or an error
+std::deque<std::uint8_t> unread;  // bytes read from the source but not yet decoded
 std::deque<int> keys;  // decoded key codes; an extended key is 0 followed by its scan code
 
-// The next byte of standard input, waiting at most wait_ms for it; nothing when none came.
+// The next byte of the keyboard, waiting at most wait_ms for it; nothing when none came. The same
+// look notices an operator connecting, who is taken at once.
 std::optional<std::uint8_t> next_byte(int wait_ms) {
     if (!unread.empty()) {
         std::uint8_t byte = unread.front();
         unread.pop_front();
         return byte;
     }
-    if (input_ended) return std::nullopt;
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    int ready = ::poll(&in, 1, wait_ms);
+    int keys_fd = input_ended ? -1 : source;
+    if (keys_fd < 0 && operator_listen_fd() < 0) return std::nullopt;
+    pollfd watched[2] = {{keys_fd, POLLIN, 0}, {operator_listen_fd(), POLLIN, 0}};
+    int ready = ::poll(watched, 2, wait_ms);
     if (ready <= 0) return std::nullopt;
+    if (watched[1].revents != 0) {
+        // The new operator's keys come at the next look.
+        operator_accept();
+        return std::nullopt;
+    }
     std::uint8_t byte = 0;
-    ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    ssize_t got = ::read(keys_fd, &byte, 1);
     if (got == 1) return byte;
-    // A read that ends without a byte is the end of the file, a closed pipe or a
+    // A read that ends without a byte is the end of the file, a closed pipe or socket or a
     // hung-up terminal; only an interrupted or busy read is worth another try.
-    if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) input_ended = true;
+    if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        input_ended = true;
+        // An operator who leaves closes the connection; the next one starts afresh.
+        if (keys_fd != STDIN_FILENO) operator_left();
+    }
     return std::nullopt;
 }
 
@@ -164,11 +178,12 @@ bool decode_key() {
 }  // namespace
 
 // Puts a terminal on standard input in raw input mode for the run; its output processing stays.
+// Keys from anywhere else leave standard input alone: it may be the caller's.
 void keyboard_open() {
     input_ended = false;
     unread.clear();
     keys.clear();
-    if (mode_saved || !::isatty(STDIN_FILENO)) return;
+    if (mode_saved || source != STDIN_FILENO || !::isatty(STDIN_FILENO)) return;
     if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
     termios raw = saved_mode;
     // Every key reaches the door: no echo, no line editing, Ctrl-C and Ctrl-S are keys, CR stays
@@ -202,13 +217,19 @@ int read_local_key() {
     return key;
 }
 
-// Standard input while it can still give keys, else -1.
+// The keys' source while it can still give keys, else -1.
 int keyboard_poll_fd() {
-    return input_ended ? -1 : STDIN_FILENO;
+    return input_ended ? -1 : source;
 }
 
-// True when keys or bytes read ahead wait in memory, where a poll of standard input cannot see
-// them.
+// True when keys or bytes read ahead wait in memory, where a poll of the source cannot see them.
 bool local_key_read_ahead() {
     return !keys.empty() || !unread.empty();
+}
+
+void keyboard_read_from(int fd) {
+    source = fd;
+    input_ended = false;
+    unread.clear();
+    keys.clear();
 }

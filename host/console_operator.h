@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // True when the operator's socket can be made at path: nothing is there, or a socket (one left by
 // a door that ended without removing it), in a directory that exists; looks only
@@ -12,8 +13,21 @@ bool operator_path_usable(const std::string& path);
 bool console_listen_for_operator(const std::string& path);
 // From now on the local screen is shown nowhere and no local key ever waits
 void console_show_nowhere();
-// Closes the operator's connection and removes the socket; nothing when not listening
+// From now on the local screen and keyboard are standard output and input, as at the start
+void console_show_on_terminal();
+// Closes the operator's connection and removes the socket; the local screen is then nowhere.
+// Nothing when not listening
 void console_stop_listening();
+
+// For the console and the keyboard: the listening socket to watch for an operator, or -1
+int operator_listen_fd();
+// Takes the operator who is connecting, in place of the one before, and gives them the screen so
+// far; never waits
+void operator_accept();
+// Shows bytes of the local screen to the operator; never waits: what the socket does not take is
+// lost to the operator, who gets the whole screen again once it takes that
+void operator_screen_show(std::string_view bytes);
+void operator_left();  // the operator's connection has ended: closed, and no key waits
 
 // Holds the operator's socket for a scope: removed at its end, however the scope is left.
 struct OperatorSocketSession {

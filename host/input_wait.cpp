@@ -1,4 +1,5 @@
-// Sleeping in one poll of the keyboard, the line and the signals until one has something.
+// Sleeping in one poll of the keyboard, the operator's socket, the line and the signals until one
+// has something.
 #include "host/input_wait.h"
 
 #include <poll.h>
@@ -7,6 +8,7 @@
 
 #include "host/console.h"
 #include "host/console_keyboard.h"
+#include "host/console_operator.h"
 #include "host/line_serial.h"
 #include "host/signals.h"
 
@@ -23,10 +25,16 @@ void wait_for_input(int max_millis, bool watch_line) {
     console_flush();
     // Keys and bytes already read ahead are not seen by poll.
     if (local_key_read_ahead() || (watch_line && line_byte_held())) return;
-    pollfd watched[4]{};
+    pollfd watched[5]{};
     nfds_t count = 0;
     if (end_signal_poll_fd() >= 0) watched[count++] = pollfd{end_signal_poll_fd(), POLLIN, 0};
     if (keyboard_poll_fd() >= 0) watched[count++] = pollfd{keyboard_poll_fd(), POLLIN, 0};
+    // An operator who connects is taken at once and sees the screen the door waits on.
+    pollfd* operator_connecting = nullptr;
+    if (operator_listen_fd() >= 0) {
+        operator_connecting = &watched[count];
+        watched[count++] = pollfd{operator_listen_fd(), POLLIN, 0};
+    }
     if (watch_line && line_poll_fd() >= 0) {
         watched[count++] = pollfd{line_poll_fd(), POLLIN, 0};
         // Standard output's far end going wakes the wait as well; nothing is waited for on it.
@@ -35,5 +43,7 @@ void wait_for_input(int max_millis, bool watch_line) {
     }
     // A hang-up or a signal ends the wait early as well, so the caller notices at once; a signal
     // that came before the poll began keeps its byte in the pipe and ends it at once.
-    ::poll(watched, count, std::max(max_millis, 0));
+    int ready = ::poll(watched, count, std::max(max_millis, 0));
+    if (ready > 0 && operator_connecting != nullptr && operator_connecting->revents != 0)
+        operator_accept();
 }
