@@ -70,6 +70,7 @@ inline constexpr std::string_view instant_pause_program = FILEWARDEN_INSTANT_PAU
 inline constexpr std::string_view short_program_limit_program =
     FILEWARDEN_SHORT_PROGRAM_LIMIT_PROGRAM;
 inline constexpr std::string_view caller_program = FILEWARDEN_CALLER_PROGRAM;  // filewarden-caller
+inline constexpr std::string_view watch_program = FILEWARDEN_WATCH_PROGRAM;    // filewarden-watch
 
 // One run of the door; the destructor kills a child still running and releases everything.
 struct DoorRun {
