@@ -90,8 +90,8 @@ TEST(OperatorScreen, AnOperatorAttachingMidCallSeesTheScreenAndEndsTheCallWithF1
         << printable(remote_bytes(call.door));
     DoorRun watch;
     start_watch(watch, call);
-    ASSERT_TRUE(wait_for_local(watch, any_key_prompt)) << printable(local_bytes(watch));
-    ASSERT_TRUE(wait_for_local(watch, "Time: 45")) << printable(local_bytes(watch));
+    // The prompt's last bytes are the last of the screen so far.
+    ASSERT_TRUE(wait_for_local(watch, any_key_prompt_sent)) << printable(local_bytes(watch));
     expect_screen_whole(render_screen(local_bytes(watch), ScreenBytes::utf8),
                         render_screen(remote_bytes(call.door), ScreenBytes::cp437));
     EXPECT_TRUE(console_is_cooked(call.door))
@@ -131,8 +131,9 @@ TEST(OperatorScreen, CtrlRightBracketLeavesTheWatchAndTheCallGoesOn) {
 
     DoorRun second;
     start_watch(second, call);
-    ASSERT_TRUE(wait_for_local(second, second_chart_heading)) << printable(local_bytes(second));
-    ASSERT_TRUE(wait_for_local(second, "Time: 45")) << printable(local_bytes(second));
+    // The screen so far holds the first prompt too, cleared before the second chart.
+    ASSERT_TRUE(wait_for_local(second, any_key_prompt_sent, 10s, 2))
+        << printable(local_bytes(second));
     Screen seen = render_screen(local_bytes(second), ScreenBytes::utf8);
     EXPECT_EQ(text_at(seen, 4, 41, 31), second_chart_heading) << screen_dump(seen);
     expect_screen_whole(seen, render_screen(remote_bytes(call.door), ScreenBytes::cp437));
@@ -303,4 +304,64 @@ TEST(OperatorScreen, AnOperatorWhoReadsNothingNeverHoldsTheCaller) {
     EXPECT_FALSE(callers_bytes[0].empty());
     EXPECT_EQ(printable(callers_bytes[1]), printable(callers_bytes[0]));
     EXPECT_LT(operators_bytes.size(), chatter_bytes) << "the operator's socket took everything";
+}
+
+struct WatchMisuse {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string_view says;
+};
+
+void PrintTo(const WatchMisuse& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class WatchArguments : public ::testing::TestWithParam<WatchMisuse> {};
+
+// Wrong arguments are a usage error, a path where no door listens says so; neither touches the
+// terminal's mode.
+TEST_P(WatchArguments, AreRefusedWithoutTouchingTheTerminal) {
+    TempDir dir;
+    write_file(dir / "file", "no socket");
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args)
+        args.push_back(arg == "FILE" ? (dir / "file").string() : arg);
+    DoorRun watch;
+    start_door(watch, {.board = dir.path, .args = args, .program = watch_program});
+    ASSERT_EQ(wait_exit(watch, 5s), GetParam().exit_code) << printable(local_bytes(watch));
+    EXPECT_NE(local_bytes(watch).find(GetParam().says), std::string::npos)
+        << printable(local_bytes(watch));
+    EXPECT_TRUE(console_is_cooked(watch));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Watch, WatchArguments,
+    ::testing::Values(WatchMisuse{"NoPath", {}, 2, "Usage: filewarden-watch PATH"},
+                      WatchMisuse{"TwoPaths", {"a", "b"}, 2, "Usage: filewarden-watch PATH"},
+                      WatchMisuse{"AnOption", {"--line"}, 2, "Usage: filewarden-watch PATH"},
+                      WatchMisuse{"NoDoorThere", {"FILE"}, 1, "filewarden-watch: "}),
+    [](const ::testing::TestParamInfo<WatchMisuse>& each) { return std::string(each.param.name); });
+
+// A termination signal ends the watch alone, its terminal in its own mode again; the call goes on.
+TEST(OperatorScreen, ASignalEndsTheWatchAndGivesItsTerminalBack) {
+    OperatorCall call;
+    call.start();
+    ASSERT_TRUE(wait_for_remote(call.door, any_key_prompt_sent));
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        DoorRun watch;
+        start_watch(watch, call);
+        ASSERT_TRUE(wait_for_local(watch, any_key_prompt)) << printable(local_bytes(watch));
+        EXPECT_FALSE(console_is_cooked(watch)) << "the watch's keyboard is not raw";
+        ASSERT_EQ(kill(watch.pid, signal_number), 0);
+        ASSERT_EQ(wait_exit(watch, 5s), 0) << signal_number;
+        EXPECT_TRUE(console_is_cooked(watch)) << signal_number;
+        EXPECT_TRUE(local_bytes(watch).ends_with("filewarden-watch: ended by a signal\r\n"))
+            << printable(local_bytes(watch));
+    }
+    EXPECT_TRUE(still_running(call.door));
+    OperatorEnd watcher(call.socket);
+    ASSERT_TRUE(watcher.read_until(any_key_prompt));
+    watcher.send("\x1bOP");
+    EXPECT_EQ(wait_exit(call.door), 0);
 }
