@@ -1,6 +1,7 @@
 // The operator's socket: listened on, one operator at a time, given the screen so far and live.
 #include "host/console_operator.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -58,6 +59,12 @@ bool offer(std::string_view bytes) {
         return false;
     }
     return sent == static_cast<ssize_t>(bytes.size());
+}
+
+// True when the operator's socket has room again; never waits.
+bool operator_has_room() {
+    pollfd out{connection, POLLOUT, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
 }
 
 // The whole screen, from a fresh terminal: it puts right whatever the operator lost.
@@ -168,7 +175,8 @@ void operator_screen_show(std::string_view bytes) {
     replay_record(bytes);
     if (connection < 0) return;
     if (out_of_step) {
-        send_whole_screen();
+        // An operator who has not read since is not offered the whole screen again and again.
+        if (operator_has_room()) send_whole_screen();
     } else if (!offer(bytes)) {
         out_of_step = connection >= 0;
     }
