@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/caller_socket.h"
 #include "tests/support/door_board.h"
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
@@ -364,4 +365,47 @@ TEST(OperatorScreen, ASignalEndsTheWatchAndGivesItsTerminalBack) {
     ASSERT_TRUE(watcher.read_until(any_key_prompt));
     watcher.send("\x1bOP");
     EXPECT_EQ(wait_exit(call.door), 0);
+}
+
+// A file of another kind at the path is never replaced: the door refuses the command line in
+// one line on standard error and touches nothing.
+TEST(OperatorScreen, AnotherFileAtThePathIsAUsageError) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    const auto before = tree_snapshot(board.path);
+    TempDir sockets;
+    write_file(sockets / "operator", "the BBS's own file");
+    const std::string path = (sockets / "operator").string();
+    DoorRun door;
+    start_door(door, {.board = board.path,
+                      .args = {"P1", "B38400", "T30", "S", "--operator", path},
+                      .line = CallerLine::pty,
+                      .errors_apart = true});
+    ASSERT_EQ(wait_exit(door), 2);
+    EXPECT_EQ(error_bytes(door), "filewarden: --operator " + path +
+                                     ": not a place for the operator's socket (a file is there, "
+                                     "or no directory)\n");
+    EXPECT_EQ(local_bytes(door), "");
+    EXPECT_EQ(remote_bytes(door), "");
+    EXPECT_EQ(read_text(sockets / "operator"), "the BBS's own file");
+    EXPECT_EQ(tree_snapshot(board.path), before);
+}
+
+// A fatal end skips the exit path but not the socket's removal. The path holds a stale socket
+// before, which the door replaces with its own: nothing is left there only when the door made
+// its socket and removed it.
+TEST(OperatorScreen, TheSocketGoesAtAFatalEndToo) {
+    TempDir board;
+    BoardFiles files = typical_board();
+    files.write_config = false;
+    write_board(board.path, files);
+    TempDir sockets;
+    const fs::path path = sockets / "operator";
+    { CallerSocket stale(path); }
+    ASSERT_TRUE(fs::is_socket(path));
+    DoorRun door;
+    start_door(door, {.board = board.path, .args = {"T30", "S", "--operator", path.string()}});
+    ASSERT_EQ(wait_exit(door), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(local_bytes(door), "") << "the fatal end's message went to the door's terminal";
 }
