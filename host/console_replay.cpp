@@ -76,7 +76,13 @@ void replay_record(std::string_view bytes) {
     trim(alternate_screen, alternate_on.size());
 }
 
+// An alternate screen longer than a replay keeps its switch in front of its last bytes, so that
+// it is still drawn over the normal screen.
 std::string replay_bytes() {
+    if (alternate_screen.size() >= replay_limit_bytes) {
+        std::size_t tail = replay_limit_bytes - alternate_on.size();
+        return std::string(alternate_on) + alternate_screen.substr(alternate_screen.size() - tail);
+    }
     std::string replay = normal_screen + alternate_screen;
     if (replay.size() > replay_limit_bytes) replay.erase(0, replay.size() - replay_limit_bytes);
     return replay;

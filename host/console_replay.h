@@ -12,6 +12,7 @@ constexpr std::size_t replay_limit_bytes = 64 * 1024;  // the most an operator i
 // screen ("\x1b[?1049h" to "\x1b[?1049l") is kept apart from the normal one it covers
 void replay_record(std::string_view bytes);
 // The bytes that redraw the screen on a cleared terminal: the normal screen since its last
-// clear, then the alternate one while it is shown; the last replay_limit_bytes of them
+// clear, then the alternate one while it is shown; the last replay_limit_bytes of them, the
+// switch to the alternate screen kept in front
 std::string replay_bytes();
 void replay_reset();  // forgets everything, as at the start of the run

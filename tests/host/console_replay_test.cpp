@@ -79,3 +79,20 @@ TEST(ScreenReplay, KeepsAWholeScreenUpToTheLimit) {
     std::string shown = "\x1b[2J" + std::string(replay_limit_bytes - 4, 'x');
     EXPECT_EQ(replay_of({"before", shown}), shown);
 }
+
+// An archiver that says more than a replay holds leaves the switch to the alternate screen in
+// front of its last words, so the replay still draws them over the normal screen.
+TEST(ScreenReplay, KeepsTheSwitchToTheAlternateScreenInFrontOfItsLastBytes) {
+    constexpr std::string_view alternate_on = "\x1b[?1049h";
+    for (std::size_t said : {replay_limit_bytes, 3 * replay_limit_bytes}) {
+        std::string output;
+        for (int line = 0; output.size() < said; ++line)
+            output += "testing " + std::to_string(line) + "\r\n";
+        std::string replay = replay_of({"\x1b[2Jmain screen", std::string(alternate_on), output});
+        ASSERT_EQ(replay.size(), replay_limit_bytes) << said;
+        EXPECT_TRUE(replay.starts_with(alternate_on)) << said;
+        EXPECT_EQ(replay.substr(alternate_on.size()),
+                  output.substr(output.size() - (replay_limit_bytes - alternate_on.size())))
+            << said;
+    }
+}
