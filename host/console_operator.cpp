@@ -162,6 +162,10 @@ void operator_accept() {
         fresh = next;
     }
     if (fresh < 0) return;
+    // A socket that could not take a whole screen at once would never get it whole again once
+    // it had lost bytes: it is given room for the screen twice over, where the host allows it.
+    int room = static_cast<int>(2 * replay_limit_bytes);
+    ::setsockopt(fresh, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     // What is queued belongs to the screen the operator before saw; the record then holds all.
     console_flush();
     drop_operator();
