@@ -143,6 +143,58 @@ TEST(OperatorScreen, CtrlRightBracketLeavesTheWatchAndTheCallGoesOn) {
     EXPECT_EQ(wait_exit(second, 5s), 0);
 }
 
+// A BBS on Linux hands the door the caller on standard input and output: without an operator's
+// socket the operator's screen is shown nowhere, neither there nor on standard error.
+TEST(OperatorScreen, OnACallerOnStandardInputAndOutputIsShownNowhereWithoutASocket) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    DoorRun door;
+    start_door(door, {.board = board.path,
+                      .args = {"--line", "stdio", "B38400", "T30", "S"},
+                      .line = CallerLine::stdio_pty,
+                      .errors_apart = true});
+    ASSERT_TRUE(wait_for_remote(door, any_key_prompt_sent)) << printable(remote_bytes(door));
+    ASSERT_TRUE(send_remote(door, "x"));
+    ASSERT_TRUE(wait_for_remote(door, any_key_prompt_sent, 10s, 2));
+    ASSERT_TRUE(send_remote(door, "x"));
+    ASSERT_EQ(wait_exit(door), 0);
+    const std::string remote = remote_bytes(door);
+    EXPECT_EQ(remote.find("Back to BBS"), std::string::npos) << printable(remote);
+    EXPECT_EQ(remote.find(" Name: John Caller"), std::string::npos) << printable(remote);
+    EXPECT_EQ(remote.find(console_start_bytes), std::string::npos) << "the console's bytes";
+    EXPECT_EQ(remote.find("FILEWARDEN vers. 3.0F"), std::string::npos) << "the closing line";
+    EXPECT_EQ(error_bytes(door), "");
+    EXPECT_EQ(local_bytes(door), "");
+}
+
+// With the socket, the operator of such a call sees the whole screen and ends the call with F1;
+// the caller still gets only the caller's screen, and standard error nothing.
+TEST(OperatorScreen, OnACallerOnStandardInputAndOutputIsTheSocketsAlone) {
+    OperatorCall call;
+    write_board(call.board.path, typical_board());
+    start_door(call.door, {.board = call.board.path,
+                           .args = {"--line", "stdio", "B38400", "T30", "S", "--operator",
+                                    call.socket.string()},
+                           .line = CallerLine::stdio_pty,
+                           .errors_apart = true});
+    ASSERT_TRUE(wait_for_remote(call.door, any_key_prompt_sent))
+        << printable(remote_bytes(call.door));
+    DoorRun watch;
+    start_watch(watch, call);
+    ASSERT_TRUE(wait_for_local(watch, any_key_prompt_sent)) << printable(local_bytes(watch));
+    expect_screen_whole(render_screen(local_bytes(watch), ScreenBytes::utf8),
+                        render_screen(remote_bytes(call.door), ScreenBytes::cp437));
+    send_local(watch, "\x1bOP");
+    ASSERT_EQ(wait_exit(call.door), 0);
+    EXPECT_EQ(wait_exit(watch, 5s), 0);
+    EXPECT_EQ(exit_path_fault(door_part(watch), ScreenBytes::utf8), "")
+        << printable(local_bytes(watch));
+    EXPECT_EQ(remote_bytes(call.door).find("Back to BBS"), std::string::npos);
+    EXPECT_EQ(error_bytes(call.door), "");
+    EXPECT_EQ(local_bytes(call.door), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(call.socket)));
+}
+
 struct SocketEnd {
     const char* name;
     int signal;  // 0: the operator's F1
