@@ -97,13 +97,14 @@ struct ProgramOutput {
     // that cannot be done.
     bool prepare(posix_spawn_file_actions_t& actions) {
         if (console_placed() == ScreenPlace::terminal) return true;
-        if (console_placed() == ScreenPlace::nowhere) {
+        int ends[2];
+        // Where no pipe can be had (the door out of descriptors), the program still runs, its
+        // output lost: an upload is never let through untested for want of a screen.
+        if (console_placed() == ScreenPlace::nowhere || ::pipe2(ends, O_CLOEXEC) != 0) {
             return posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY,
                                                     0) == 0 &&
                    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0;
         }
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
         from_program = ends[0];
         to_program = ends[1];
         return ::fcntl(from_program, F_SETFL, O_NONBLOCK) == 0 &&

@@ -141,6 +141,29 @@ bool line_byte_held() {
 bool line_hangup_wakes_poll() {
     return true;
 }
+// Every byte is taken at once, so nothing is ever kept back.
+bool line_output_pending() {
+    return false;
+}
+// The one line is both ways.
+int line_hangup_poll_fd() {
+    return -1;
+}
+// The fuzzed caller is on the COM entry only.
+bool line_open_stdio() {
+    return false;
+}
+bool line_open_fd(int) {
+    return false;
+}
+bool line_open_descriptors(int, int) {
+    return false;
+}
+bool line_fd_is_line(int) {
+    return false;
+}
+// The caller's keys are the fuzz input's bytes as they are.
+void line_set_coding(bool, bool) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool keyboard_quiet = [] {
