@@ -17,6 +17,9 @@ constexpr std::size_t trim_at_bytes = 2 * replay_limit_bytes;
 std::string normal_screen;     // from the last clear of the normal screen on
 std::string alternate_screen;  // from alternate_on or its last clear on; empty while not shown
 bool on_alternate = false;     // true between alternate_on and alternate_off
+// Where the normal screen's bytes written after an alternate screen begin: the bytes before it
+// and after it never stood side by side on the line, so no marker is looked for across it.
+std::size_t normal_joined_at = 0;
 
 // The first marker at or after from, with its position; npos when none.
 std::pair<std::size_t, std::string_view> next_marker(const std::string& bytes, std::size_t from) {
@@ -40,15 +43,18 @@ void apply_markers(std::size_t from) {
             // over the normal screen instead of in its place.
             std::size_t keep = on_alternate ? alternate_on.size() : 0;
             shown.erase(keep, at - keep);
+            if (!on_alternate) normal_joined_at = 0;
             from = keep + full_clear.size();
         } else if (marker == alternate_on && !on_alternate) {
             alternate_screen.assign(normal_screen, at);
             normal_screen.erase(at);
+            normal_joined_at = std::min(normal_joined_at, at);
             on_alternate = true;
             from = alternate_on.size();
         } else if (marker == alternate_off && on_alternate) {
             // The normal screen comes back as it was; what follows is written on it.
             from = normal_screen.size();
+            normal_joined_at = from;
             normal_screen.append(alternate_screen, at + alternate_off.size());
             alternate_screen.clear();
             on_alternate = false;
@@ -59,9 +65,13 @@ void apply_markers(std::size_t from) {
     }
 }
 
-// Drops the front of a record grown past what a replay could give, after its first keep bytes.
-void trim(std::string& record, std::size_t keep) {
-    if (record.size() > trim_at_bytes) record.erase(keep, record.size() - replay_limit_bytes);
+// Drops the front of a record grown past what a replay could give, after its first keep bytes;
+// the count of bytes dropped.
+std::size_t trim(std::string& record, std::size_t keep) {
+    if (record.size() <= trim_at_bytes) return 0;
+    std::size_t dropped = record.size() - replay_limit_bytes;
+    record.erase(keep, dropped);
+    return dropped;
 }
 
 }  // namespace
@@ -70,9 +80,11 @@ void trim(std::string& record, std::size_t keep) {
 void replay_record(std::string_view bytes) {
     std::string& shown = on_alternate ? alternate_screen : normal_screen;
     std::size_t from = shown.size() - std::min(shown.size(), longest_marker - 1);
+    if (!on_alternate) from = std::max(from, normal_joined_at);
     shown += bytes;
     apply_markers(from);
-    trim(normal_screen, 0);
+    std::size_t dropped = trim(normal_screen, 0);
+    normal_joined_at -= std::min(normal_joined_at, dropped);
     trim(alternate_screen, alternate_on.size());
 }
 
@@ -92,4 +104,5 @@ void replay_reset() {
     normal_screen.clear();
     alternate_screen.clear();
     on_alternate = false;
+    normal_joined_at = 0;
 }

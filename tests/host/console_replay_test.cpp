@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplayCase{"AClearAfterTheSwitchBack",
                                  {"main\x1b[?1049hout\x1b[?1049l\x1b[2Jnext"},
                                  "\x1b[2Jnext"},
+                      // "\x1b[" before the alternate screen and "2J" after it never stood side by
+                      // side on the line: no clear.
+                      ReplayCase{"NoMarkerAcrossTheAlternateScreen",
+                                 {"\x1b[2Jmain\x1b[", "\x1b[?1049hout\x1b[?1049l", "2J more"},
+                                 "\x1b[2Jmain\x1b[2J more"},
                       ReplayCase{"ASwitchToTheScreenShownChangesNothing",
                                  {"\x1b[2Ja\x1b[?1049lb\x1b[?1049hc\x1b[?1049hd"},
                                  "\x1b[2Ja\x1b[?1049lb\x1b[?1049hc\x1b[?1049hd"}),
