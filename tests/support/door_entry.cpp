@@ -81,14 +81,24 @@ std::string readme_section(std::string_view name) {
     return readme.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// Every word quoted, so that a DOS path's backslashes reach the door as they are.
+std::string door_shell_command(const std::filesystem::path& board,
+                               const std::vector<std::string>& words) {
+    std::string command = "cd " + shell_quoted(board.string()) + " && exec";
+    for (const std::string& word : words) command += " " + shell_quoted(word);
+    return command;
+}
+
+std::string recorded_door_shell_command(const std::filesystem::path& pid_file,
+                                        const std::filesystem::path& board,
+                                        const std::vector<std::string>& words) {
+    return "echo $$ > " + shell_quoted(pid_file.string()) + "; " + door_shell_command(board, words);
+}
+
 // The script a server runs as its program: what a BBS does for the door entry.
 void write_door_script(const std::filesystem::path& script, const std::filesystem::path& pid_file,
                        const std::filesystem::path& board, const std::vector<std::string>& words) {
-    std::string command;
-    for (const std::string& word : words)
-        command += (command.empty() ? "" : " ") + shell_quoted(word);
-    write_file(script, "#!/bin/sh\necho $$ > " + shell_quoted(pid_file.string()) + "\ncd " +
-                           shell_quoted(board.string()) + " || exit 1\nexec " + command + "\n");
+    write_file(script, "#!/bin/sh\n" + recorded_door_shell_command(pid_file, board, words) + "\n");
     std::filesystem::permissions(
         script, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |

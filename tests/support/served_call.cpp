@@ -11,23 +11,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The start script, as a BBS's telnet or SSH server runs the door for its door entry.
-std::string start_through_script(ServedCall& call) {
-    fs::path script = call.dir / "door.sh";
-    write_door_script(script, call.dir / "door.pid", call.board, call.door_words);
+// A start script for the telnet server's login program, the README's forced command for the SSH
+// server, as a BBS runs the door for its door entry.
+std::string start_through_server(ServedCall& call) {
+    fs::path pid_file = call.dir / "door.pid";
     if (call.way == ServedWay::telnet_server) {
+        fs::path script = call.dir / "door.sh";
+        write_door_script(script, pid_file, call.board, call.door_words);
         if (std::string fault = start_telnet_server(call.launch, call.dir.path, script);
             !fault.empty())
             return fault;
         start_telnet_caller(call.caller, call.home, call.launch.port);
     } else {
-        if (std::string fault =
-                start_ssh_server(call.ssh, call.dir.path, "exec " + script.string());
+        if (std::string fault = start_ssh_server(
+                call.ssh, call.dir.path,
+                recorded_door_shell_command(pid_file, call.board, call.door_words));
             !fault.empty())
             return fault;
         start_ssh_caller(call.caller, call.home, call.ssh);
     }
-    call.door = recorded_door(call.dir / "door.pid");
+    call.door = recorded_door(pid_file);
     if (call.door < 0) {
         LoopbackLaunch& server =
             call.way == ServedWay::telnet_server ? call.launch : call.ssh.launch;
@@ -95,7 +98,7 @@ std::string start_served_call(ServedCall& call, ServedWay way, const ServedCallO
     call.door_words =
         door_entry_words(served_door_entry(way), std::string(instant_pause_program), options.job);
     if (options.with_operator) call.door_words = with_operator(call.door_words);
-    return way == ServedWay::door32_socket ? start_on_socket(call) : start_through_script(call);
+    return way == ServedWay::door32_socket ? start_on_socket(call) : start_through_server(call);
 }
 
 ScreenBytes caller_screen_bytes(const ServedCall& call) {
