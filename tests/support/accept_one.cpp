@@ -1,14 +1,20 @@
-// The tests' own launcher, as inetd or a BBS that hands its doors the caller's socket:
-//   accept_one --stdio PROGRAM [ARGS...]   the connection on standard input and output
-//   accept_one --fd=N PROGRAM [ARGS...]    the connection at descriptor N, the rest as inherited
+// The tests' own launcher, as inetd, or a BBS that hands its door the caller's socket:
+//   accept_one --stdio PROGRAM [ARGS...]   the connection on standard input and output, the
+//                                          program run in the launcher's place, as inetd does
+//   accept_one --fd=N PROGRAM [ARGS...]    the connection at descriptor N of a child, the rest
+//                                          as inherited; the launcher keeps its own copy, waits
+//                                          for the child and then has the caller back, as a BBS
 // It listens on a port of its own on 127.0.0.1 (the system's choice), says which on standard
-// output ("accepting on 127.0.0.1 port N"), takes one connection, stops listening and runs
-// the program in its own place on that connection.
+// output ("accepting on 127.0.0.1 port N"), takes one connection and stops listening. As the
+// BBS it says "door pid P" when the child runs and "door exit S" when it has ended (S its exit
+// code, 128 + the signal that killed it), sends the caller back_at_bbs, closes its side and
+// reads what the caller still sends until the caller closes too.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +27,8 @@
 namespace {
 
 constexpr int accept_timeout_ms = 60'000;  // a test that never connects leaves no launcher behind
+constexpr int caller_close_timeout_ms = 10'000;  // the longest wait for the caller to close
+constexpr std::string_view back_at_bbs = "\r\nback at the BBS\r\n";
 
 // Says what failed, on standard error, and ends with the code of a program that could not run.
 [[noreturn]] void give_up(const char* what) {
@@ -71,6 +79,44 @@ void place_at(int connection, int target) {
     if (dup2(connection, target) != target) give_up("dup2");
 }
 
+// The child's exit code, or 128 + the signal that ended it.
+int exit_code(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 127;
+}
+
+// The BBS's part: the door as a child with the connection at its descriptor, then the caller
+// back at the BBS until the caller closes the connection.
+int run_door(int connection, int descriptor, char** program) {
+    pid_t door = fork();
+    if (door < 0) give_up("fork");
+    if (door == 0) {
+        place_at(connection, descriptor);
+        if (connection != descriptor) close(connection);
+        execv(program[0], program);
+        give_up(program[0]);
+    }
+    std::printf("door pid %d\n", static_cast<int>(door));
+    std::fflush(stdout);
+    int status = 0;
+    while (waitpid(door, &status, 0) < 0) {
+        if (errno != EINTR) give_up("waitpid");
+    }
+    std::printf("door exit %d\n", exit_code(status));
+    std::fflush(stdout);
+    [[maybe_unused]] ssize_t sent = write(connection, back_at_bbs.data(), back_at_bbs.size());
+    shutdown(connection, SHUT_WR);
+    // Reading to the caller's end leaves nothing unread, whose close would reset the connection.
+    char ignored[4096];
+    for (;;) {
+        pollfd waiting{connection, POLLIN, 0};
+        if (poll(&waiting, 1, caller_close_timeout_ms) <= 0) break;
+        if (read(connection, ignored, sizeof ignored) <= 0) break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Reads the placement, listens, accepts and runs the program on the connection.
@@ -97,13 +143,10 @@ int main(int argc, char** argv) {
     std::printf("accepting on 127.0.0.1 port %d\n", port);
     std::fflush(stdout);
     int connection = accept_connection(listener);
-    if (descriptor < 0) {
-        place_at(connection, 0);
-        place_at(connection, 1);
-    } else {
-        place_at(connection, descriptor);
-    }
-    if (connection != 0 && connection != 1 && connection != descriptor) close(connection);
+    if (descriptor >= 0) return run_door(connection, descriptor, argv + 2);
+    place_at(connection, 0);
+    place_at(connection, 1);
+    if (connection > 1) close(connection);
     execv(argv[2], argv + 2);
     give_up(argv[2]);
 }

@@ -1,8 +1,5 @@
 #include "tests/support/door_entry.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -81,28 +78,30 @@ std::string readme_section(std::string_view name) {
     return readme.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Every word quoted, so that a DOS path's backslashes reach the door as they are.
-std::string door_shell_command(const std::filesystem::path& board,
-                               const std::vector<std::string>& words) {
-    std::string command = "cd " + shell_quoted(board.string()) + " && exec";
-    for (const std::string& word : words) command += " " + shell_quoted(word);
-    return command;
-}
-
-std::string recorded_door_shell_command(const std::filesystem::path& pid_file,
-                                        const std::filesystem::path& board,
-                                        const std::vector<std::string>& words) {
-    return "echo $$ > " + shell_quoted(pid_file.string()) + "; " + door_shell_command(board, words);
-}
-
-// The script a server runs as its program: what a BBS does for the door entry.
-void write_door_script(const std::filesystem::path& script, const std::filesystem::path& pid_file,
-                       const std::filesystem::path& board, const std::vector<std::string>& words) {
-    write_file(script, "#!/bin/sh\n" + recorded_door_shell_command(pid_file, board, words) + "\n");
+// Writes a shell script that its owner and the others may run.
+void write_script(const std::filesystem::path& script, const std::string& text) {
+    write_file(script, "#!/bin/sh\n" + text);
     std::filesystem::permissions(
         script, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                     std::filesystem::perms::others_exec);
+}
+
+// Every word quoted, so that a DOS path's backslashes reach the door as they are. The door runs
+// as the BBS's child, so the call goes back to the BBS after it, as on a real board: the server
+// keeps the caller's connection and forwards the door's last screen.
+void write_bbs_scripts(const std::filesystem::path& bbs_script,
+                       const std::filesystem::path& door_script,
+                       const std::filesystem::path& pid_file,
+                       const std::filesystem::path& status_file, const std::filesystem::path& board,
+                       const std::vector<std::string>& words) {
+    std::string command = "exec";
+    for (const std::string& word : words) command += " " + shell_quoted(word);
+    write_script(door_script, "echo $$ > " + shell_quoted(pid_file.string()) + "\ncd " +
+                                  shell_quoted(board.string()) + " || exit 1\n" + command + "\n");
+    write_script(bbs_script, shell_quoted(door_script.string()) + "\necho $? > " +
+                                 shell_quoted(status_file.string()) + "\nprintf '\\r\\n%s\\r\\n' " +
+                                 shell_quoted(std::string(back_at_bbs)) + "\nread answer\n");
 }
 
 // Waits for the script's line in the pid file.

@@ -40,24 +40,22 @@ std::vector<std::string> with_operator(std::vector<std::string> words);
 // when there is none.
 std::string readme_section(std::string_view name);
 
-// The shell's command that runs the words in the board directory in the shell's place, as the
-// README's forced command of an SSH key does: "cd BOARD && exec WORDS...".
-std::string door_shell_command(const std::filesystem::path& board,
-                               const std::vector<std::string>& words);
-
-// The same with the shell's process (the door, once exec has run it) recorded in pid_file first.
-std::string recorded_door_shell_command(const std::filesystem::path& pid_file,
-                                        const std::filesystem::path& board,
-                                        const std::vector<std::string>& words);
-
 // The README's forced command for an SSH key, its exchange directory /srv/bbs/exchange.
 inline constexpr std::string_view ssh_forced_command_prefix =
     "command=\"cd /srv/bbs/exchange && exec ";
 
-// Writes an executable start script at script: it records its process (the door, once it has
-// run it in its place) in pid_file, goes to the board directory and runs the words there.
-void write_door_script(const std::filesystem::path& script, const std::filesystem::path& pid_file,
-                       const std::filesystem::path& board, const std::vector<std::string>& words);
+// What the BBS says to the caller once the door has handed the call back.
+inline constexpr std::string_view back_at_bbs = "back at the BBS";
+
+// Writes two executable scripts that stand for a BBS whose telnet or SSH server runs it:
+// door_script records its process (the door, once it has run it in its place) in pid_file,
+// goes to the board directory and runs the words there; bbs_script runs door_script, records
+// the door's exit code in status_file, says back_at_bbs and waits for the caller's next line.
+void write_bbs_scripts(const std::filesystem::path& bbs_script,
+                       const std::filesystem::path& door_script,
+                       const std::filesystem::path& pid_file,
+                       const std::filesystem::path& status_file, const std::filesystem::path& board,
+                       const std::vector<std::string>& words);
 
 // The door's process as its start script recorded it; -1 when no script wrote it in time.
 pid_t recorded_door(const std::filesystem::path& pid_file, std::chrono::milliseconds timeout = 10s);

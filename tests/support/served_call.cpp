@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <thread>
+
 #include "tests/support/caller_clients.h"
 #include "tests/support/door_entry.h"
 #include "tests/support/telnet_server.h"
@@ -11,26 +14,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A start script for the telnet server's login program, the README's forced command for the SSH
-// server, as a BBS runs the door for its door entry.
+constexpr std::string_view door_pid_text = "door pid ";
+constexpr std::string_view door_exit_text = "door exit ";
+constexpr auto status_timeout = 5s;  // the BBS's record of the exit code after the door's end
+
+// The BBS's scripts as the telnet server's login program or the SSH key's forced command.
 std::string start_through_server(ServedCall& call) {
-    fs::path pid_file = call.dir / "door.pid";
+    fs::path bbs = call.dir / "bbs.sh";
+    write_bbs_scripts(bbs, call.dir / "door.sh", call.dir / "door.pid", call.dir / "door.status",
+                      call.board, call.door_words);
     if (call.way == ServedWay::telnet_server) {
-        fs::path script = call.dir / "door.sh";
-        write_door_script(script, pid_file, call.board, call.door_words);
-        if (std::string fault = start_telnet_server(call.launch, call.dir.path, script);
+        if (std::string fault = start_telnet_server(call.launch, call.dir.path, bbs);
             !fault.empty())
             return fault;
         start_telnet_caller(call.caller, call.home, call.launch.port);
     } else {
-        if (std::string fault = start_ssh_server(
-                call.ssh, call.dir.path,
-                recorded_door_shell_command(pid_file, call.board, call.door_words));
+        if (std::string fault = start_ssh_server(call.ssh, call.dir.path, bbs.string());
             !fault.empty())
             return fault;
         start_ssh_caller(call.caller, call.home, call.ssh);
     }
-    call.door = recorded_door(pid_file);
+    call.door = recorded_door(call.dir / "door.pid");
     if (call.door < 0) {
         LoopbackLaunch& server =
             call.way == ServedWay::telnet_server ? call.launch : call.ssh.launch;
@@ -41,16 +45,26 @@ std::string start_through_server(ServedCall& call) {
     return "";
 }
 
-// The launcher puts the connection at the entry's descriptor and runs the door in its place.
+// A number the launcher says after a text of its own, once it has said it; -1 until then.
+int launcher_says(ServedCall& call, std::string_view text) {
+    std::string said = local_bytes(call.launch.run);
+    std::size_t at = said.find(text);
+    if (at == std::string::npos || said.find('\n', at) == std::string::npos) return -1;
+    return std::stoi(said.substr(at + text.size()));
+}
+
+// The launcher, as the BBS, runs the door as its child with the connection at the entry's
+// descriptor.
 std::string start_on_socket(ServedCall& call) {
-    std::vector<std::string> placed{"--fd=" + std::to_string(door32_descriptor)};
-    if (std::string fault =
-            start_loopback_launch(call.launch, call.board, placed.front(), call.door_words);
+    if (std::string fault = start_loopback_launch(
+            call.launch, call.board, "--fd=" + std::to_string(door32_descriptor), call.door_words);
         !fault.empty())
         return fault;
     start_telnet_caller(call.caller, call.home, call.launch.port);
-    call.door = call.launch.run.pid;
-    return "";
+    if (!wait_for_local(call.launch.run, door_pid_text))
+        return "the launcher never ran the door: " + printable(local_bytes(call.launch.run));
+    call.door = static_cast<pid_t>(launcher_says(call, door_pid_text));
+    return call.door > 0 ? "" : "the launcher said no door";
 }
 
 }  // namespace
@@ -70,7 +84,7 @@ ServedCall::ServedCall() : board(dir / "board"), home(dir / "caller") {
 
 // The door first, so that no door outlives the test; the servers and clients with their members.
 ServedCall::~ServedCall() {
-    if (door > 0 && !door_ended && way != ServedWay::door32_socket) {
+    if (door > 0 && !door_ended) {
         kill(door, SIGKILL);
         wait_process_end(door, 5s);
     }
@@ -105,18 +119,29 @@ ScreenBytes caller_screen_bytes(const ServedCall& call) {
     return call.way == ServedWay::ssh_server ? ScreenBytes::utf8 : ScreenBytes::cp437;
 }
 
-// The launcher's child is the door on the DOOR32.SYS way; a server's child otherwise.
+// The door's end as the process table shows it.
 bool wait_door_end(ServedCall& call, std::chrono::milliseconds timeout) {
-    if (call.door_ended) return true;
-    if (call.way == ServedWay::door32_socket) {
-        call.door_status = wait_exit(call.launch.run, timeout);
-        call.door_ended = call.door_status.has_value();
-    } else {
-        call.door_ended = call.door > 0 && wait_process_end(call.door, timeout);
-    }
+    if (!call.door_ended) call.door_ended = call.door > 0 && wait_process_end(call.door, timeout);
     return call.door_ended;
 }
 
-std::string door_console_bytes(ServedCall& call) {
-    return call.way == ServedWay::door32_socket ? local_bytes(call.launch.run) : std::string();
+bool door_still_running(ServedCall& call) {
+    return !call.door_ended && call.door > 0 && !wait_process_end(call.door, 0ms);
+}
+
+// The launcher says it on its terminal; the BBS script writes it into its file.
+std::optional<int> door_exit_status(ServedCall& call) {
+    if (call.way == ServedWay::door32_socket) {
+        if (!wait_for_local(call.launch.run, door_exit_text, status_timeout)) return std::nullopt;
+        int code = launcher_says(call, door_exit_text);
+        return code >= 0 ? std::optional<int>(code) : std::nullopt;
+    }
+    auto deadline = std::chrono::steady_clock::now() + status_timeout;
+    for (;;) {
+        std::ifstream in(call.dir / "door.status");
+        std::string line;
+        if (std::getline(in, line) && !line.empty()) return std::stoi(line);
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
 }

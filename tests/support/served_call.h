@@ -38,13 +38,12 @@ struct ServedCall {
     TempDir dir;
     std::filesystem::path board;          // the exchange directory, dir/board, the door's directory
     std::filesystem::path home;           // where the caller's client runs, dir/caller
-    LoopbackLaunch launch;                // the telnet server, or the door itself on its socket
+    LoopbackLaunch launch;                // the telnet server, or the launcher as the BBS
     SshServer ssh;                        // the SSH server
     DoorRun caller;                       // the caller's client on its terminal
     std::vector<std::string> door_words;  // the door's command line as started
     pid_t door = -1;                      // the door's process once the caller is connected
     bool door_ended = false;
-    std::optional<int> door_status;  // the door's exit code, where it is the test's child
 
     ServedCall();
     ~ServedCall();  // kills a door still running, then every server and client
@@ -69,6 +68,9 @@ ScreenBytes caller_screen_bytes(const ServedCall& call);
 // True once the door has ended; waits up to the timeout.
 bool wait_door_end(ServedCall& call, std::chrono::milliseconds timeout = 20s);
 
-// The door's local screen where it is the launcher's terminal (the DOOR32.SYS way without an
-// operator's socket); empty for the others, whose local screen is shown nowhere.
-std::string door_console_bytes(ServedCall& call);
+// True while the door has not ended; never waits.
+bool door_still_running(ServedCall& call);
+
+// The door's exit code as the BBS recorded it after the door's end (up to 5 s later); nullopt
+// when it recorded none, as a BBS that the caller's hang-up ended.
+std::optional<int> door_exit_status(ServedCall& call);
