@@ -138,9 +138,9 @@ TEST_P(ServedCaller, RunsTheWholeComparison) {
     EXPECT_EQ(door_exit_status(call), 0);
 }
 
-// The caller picks the batch transfer and types two names; both files are copied into the
-// download directory on the way out and the batch flag is raised, the single-file one
-// withdrawn, nothing else of EXITINFO.BBS changed.
+// The caller picks the batch transfer and types two names, erasing a mistyped key; both files
+// are copied into the download directory on the way out and the batch flag is raised, the
+// single-file one withdrawn, nothing else of EXITINFO.BBS changed.
 TEST_P(ServedCaller, RunsTheWholeFileRequest) {
     BoardFiles files = request_board(1000, 0, 0);
     files.caller->flags = {0x80, 0xFF, 0x00, 0x00};
@@ -152,9 +152,14 @@ TEST_P(ServedCaller, RunsTheWholeFileRequest) {
     ASSERT_TRUE(caller_sees(protocol_prompt)) << printable(caller_bytes());
     send_local(call.caller, "2");
     ASSERT_TRUE(caller_sees(line_prompt)) << printable(caller_bytes());
-    send_local(call.caller, "ONE.ZIP TWO.ZIP");
+    // A mistyped key erased with the terminal's Backspace: 127 from a UTF-8 terminal, which
+    // the door takes for the PC's 8; Ctrl-H, the PC's own, from the others.
+    std::string erase = GetParam() == ServedWay::ssh_server ? "\x7f" : "\x08";
+    send_local(call.caller, "ONE.ZIPX" + erase + " TWO.ZIP");
     // Each key comes back as the caller typed it, before Enter sends the line.
-    ASSERT_TRUE(caller_sees("ONE.ZIP TWO.ZIP")) << printable(caller_bytes());
+    ASSERT_TRUE(caller_sees("TWO.ZIP")) << printable(caller_bytes());
+    EXPECT_EQ(row_text(caller_screen(), 3), " Titles >: ONE.ZIP TWO.ZIP")
+        << screen_dump(caller_screen());
     send_local(call.caller, "\r");
     ASSERT_TRUE(caller_sees(done_notice)) << printable(caller_bytes());
     ASSERT_TRUE(wait_door_end(call, 30s)) << printable(caller_bytes());
