@@ -99,7 +99,9 @@ void write_bbs_scripts(const std::filesystem::path& bbs_script,
     for (const std::string& word : words) command += " " + shell_quoted(word);
     write_script(door_script, "echo $$ > " + shell_quoted(pid_file.string()) + "\ncd " +
                                   shell_quoted(board.string()) + " || exit 1\n" + command + "\n");
-    write_script(bbs_script, shell_quoted(door_script.string()) + "\necho $? > " +
+    // The BBS outlives a hang-up until its door has ended, as a BBS waits for its door to write
+    // the caller's record back; it leaves SIGHUP ignored to the door, which takes it as its own.
+    write_script(bbs_script, "trap '' HUP\n" + shell_quoted(door_script.string()) + "\necho $? > " +
                                  shell_quoted(status_file.string()) + "\nprintf '\\r\\n%s\\r\\n' " +
                                  shell_quoted(std::string(back_at_bbs)) + "\nread answer\n");
 }

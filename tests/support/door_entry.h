@@ -49,8 +49,9 @@ inline constexpr std::string_view back_at_bbs = "back at the BBS";
 
 // Writes two executable scripts that stand for a BBS whose telnet or SSH server runs it:
 // door_script records its process (the door, once it has run it in its place) in pid_file,
-// goes to the board directory and runs the words there; bbs_script runs door_script, records
-// the door's exit code in status_file, says back_at_bbs and waits for the caller's next line.
+// goes to the board directory and runs the words there; bbs_script, with SIGHUP ignored, runs
+// door_script, records the door's exit code in status_file, says back_at_bbs and waits for the
+// caller's next line.
 void write_bbs_scripts(const std::filesystem::path& bbs_script,
                        const std::filesystem::path& door_script,
                        const std::filesystem::path& pid_file,

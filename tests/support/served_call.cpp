@@ -45,12 +45,18 @@ std::string start_through_server(ServedCall& call) {
     return "";
 }
 
-// A number the launcher says after a text of its own, once it has said it; -1 until then.
-int launcher_says(ServedCall& call, std::string_view text) {
-    std::string said = local_bytes(call.launch.run);
-    std::size_t at = said.find(text);
-    if (at == std::string::npos || said.find('\n', at) == std::string::npos) return -1;
-    return std::stoi(said.substr(at + text.size()));
+// A number the launcher says after a text of its own, once its line is whole; -1 when it has
+// not said it within the timeout.
+int launcher_says(ServedCall& call, std::string_view text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::string said = local_bytes(call.launch.run);
+        std::size_t at = said.find(text);
+        if (at != std::string::npos && said.find('\n', at) != std::string::npos)
+            return std::stoi(said.substr(at + text.size()));
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        wait_for_local(call.launch.run, "\n", 20ms, 2);
+    }
 }
 
 // The launcher, as the BBS, runs the door as its child with the connection at the entry's
@@ -61,10 +67,10 @@ std::string start_on_socket(ServedCall& call) {
         !fault.empty())
         return fault;
     start_telnet_caller(call.caller, call.home, call.launch.port);
-    if (!wait_for_local(call.launch.run, door_pid_text))
-        return "the launcher never ran the door: " + printable(local_bytes(call.launch.run));
-    call.door = static_cast<pid_t>(launcher_says(call, door_pid_text));
-    return call.door > 0 ? "" : "the launcher said no door";
+    call.door = static_cast<pid_t>(launcher_says(call, door_pid_text, 10s));
+    return call.door > 0
+               ? ""
+               : "the launcher never ran the door: " + printable(local_bytes(call.launch.run));
 }
 
 }  // namespace
@@ -132,8 +138,7 @@ bool door_still_running(ServedCall& call) {
 // The launcher says it on its terminal; the BBS script writes it into its file.
 std::optional<int> door_exit_status(ServedCall& call) {
     if (call.way == ServedWay::door32_socket) {
-        if (!wait_for_local(call.launch.run, door_exit_text, status_timeout)) return std::nullopt;
-        int code = launcher_says(call, door_exit_text);
+        int code = launcher_says(call, door_exit_text, status_timeout);
         return code >= 0 ? std::optional<int>(code) : std::nullopt;
     }
     auto deadline = std::chrono::steady_clock::now() + status_timeout;
