@@ -129,6 +129,8 @@ TEST_P(ServedCaller, RunsTheWholeComparison) {
     ASSERT_TRUE(caller_sees(any_key_prompt, 2)) << printable(caller_bytes());
     EXPECT_EQ(text_at(caller_screen(), 8, 18, 60), repeated("►", 2) + repeated("░", 58))
         << screen_dump(caller_screen());
+    // Nothing but the caller's key ends a wait: a client's telnet answers are no keys.
+    EXPECT_TRUE(door_still_running(call)) << "the door went on without the caller's key";
     send_local(call.caller, "x");
 
     ASSERT_TRUE(wait_door_end(call)) << printable(caller_bytes());
