@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -18,6 +15,7 @@
 #include "tests/support/door_entry.h"
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/operator_end.h"
 #include "tests/support/operator_watch.h"
 #include "tests/support/request_board.h"
 #include "tests/support/screen.h"
@@ -73,25 +71,6 @@ void pass_both_charts(ServedCall& call) {
         << printable(local_bytes(call.caller));
     send_local(call.caller, "x");
     ASSERT_TRUE(wait_door_end(call)) << printable(local_bytes(call.caller));
-}
-
-// A connection to the door's operator socket that never reads; -1 when it cannot connect.
-int connect_without_reading(const fs::path& path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string name = path.string();
-    if (name.size() >= sizeof address.sun_path) {
-        close(fd);
-        return -1;
-    }
-    std::copy(name.begin(), name.end(), address.sun_path);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // The way's name as the test's.
@@ -259,13 +238,11 @@ TEST_P(ServedCaller, GoesOnWhileTheOperatorsSocketIsNotRead) {
     age_file(call.board / "EXITINFO.BBS");
     ASSERT_NO_FATAL_FAILURE(start({.job = {}, .with_operator = true}));
     ASSERT_TRUE(caller_sees(any_key_prompt)) << printable(caller_bytes());
-    int stalled = connect_without_reading(call.board / operator_socket_name);
-    ASSERT_GE(stalled, 0) << "no operator socket at " << (call.board / operator_socket_name);
+    OperatorEnd stalled(call.board / operator_socket_name);  // connected, and never read
 
     ASSERT_NO_FATAL_FAILURE(pass_both_charts(call));
     EXPECT_TRUE(caller_sees(exit_clear_bytes)) << printable(caller_bytes());
     EXPECT_TRUE(written_since_aged(call.board / "EXITINFO.BBS"));
-    close(stalled);
     EXPECT_EQ(door_exit_status(call), 0);
 }
 
