@@ -1,8 +1,8 @@
 // The door under the servers a BBS on Linux runs, with the callers' own programs: Debian's
 // telnet server and telnet client, Debian's SSH server and ssh client, and the caller's socket
 // handed over as DOOR32.SYS names it, the telnet client at its far end. Through each: the whole
-// comparison, the whole file request, the caller's hang-up and SIGHUP ending the call through
-// the exit path, and the operator on the door's socket.
+// comparison, file request and upload check, the caller's hang-up and SIGHUP ending the call
+// through the exit path, the caller's byte 255, and the operator on the door's socket.
 #include "tests/support/served_call.h"
 
 #include <gtest/gtest.h>
