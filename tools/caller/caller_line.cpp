@@ -56,6 +56,8 @@ int connect_tcp(const std::string& host, const std::string& port, std::string& f
     return fd;
 }
 
+}  // namespace
+
 // A connection to the UNIX-domain stream socket at path.
 int connect_unix(const std::string& path, std::string& fault) {
     sockaddr_un address{};
@@ -73,6 +75,8 @@ int connect_unix(const std::string& path, std::string& fault) {
     }
     return fd;
 }
+
+namespace {
 
 // The device at path, opened without becoming the controlling terminal; a terminal is made raw.
 int open_device(const std::string& path, std::string& fault) {

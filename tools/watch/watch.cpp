@@ -4,18 +4,17 @@
 // leaves on Ctrl-] without ending the call; it ends when the door ends.
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "host/console.h"
 #include "host/console_keyboard.h"
 #include "host/signals.h"
+#include "tools/caller/caller_line.h"
 
 namespace {
 
@@ -36,20 +35,8 @@ enum class WatchEnd { door_ended, operator_left, signal };
 
 // A connection to the door's socket at path, or -1 with fault saying why.
 int connect_to_door(const std::string& path, std::string& fault) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        fault = path + ": the path is too long for a socket";
-        return -1;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        fault = path + ": " + std::strerror(errno) + " (is a door running with --operator " + path +
-                "?)";
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
+    int fd = connect_unix(path, fault);
+    if (fd < 0) fault += " (is a door running with --operator " + path + "?)";
     return fd;
 }
 
