@@ -53,13 +53,13 @@ void fill(TextPieces& pieces, const BlockSource& source, std::size_t wanted) {
 
 }  // namespace
 
-// The file is read no further than the size it had when it was opened.
+// The file is read no further than the size it had when it was opened. Its block is sized at
+// the first read, to the file's size up to a whole block: an empty log costs no block at all.
 std::optional<PieceReader> open_piece_reader(std::string_view dos_path) {
     BlockFile file = open_block_file(dos_path);
     if (!file) return std::nullopt;
     PieceReader reader;
     reader.file = std::move(file);
-    reader.pieces.block.resize(block_bytes);
     return reader;
 }
 
