@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -16,10 +17,20 @@ namespace {
 
 constexpr std::int64_t largest_size_bytes = std::numeric_limits<std::int32_t>::max();
 
+// The characters a DOS name may hold: none of the control codes, space, DEL and the bytes of
+// 128 on, nor the punctuation DOS keeps for itself; a table, since every entry of every
+// directory searched is checked.
+constexpr std::array<bool, 256> allowed_characters = [] {
+    std::array<bool, 256> allowed{};
+    for (int byte = 33; byte < 127; ++byte) allowed[static_cast<std::size_t>(byte)] = true;
+    for (char c : std::string_view("\"*+,/:;<=>?[\\]|.")) {
+        allowed[static_cast<unsigned char>(c)] = false;
+    }
+    return allowed;
+}();
+
 bool allowed_in_dos_name(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte <= 32 || byte >= 127) return false;  // control codes, space, DEL, bytes of 128 on
-    return std::string_view("\"*+,/:;<=>?[\\]|.").find(c) == std::string_view::npos;
+    return allowed_characters[static_cast<unsigned char>(c)];
 }
 
 // One part of a name or pattern as DOS keeps it in a directory entry: padded with blanks to
@@ -114,9 +125,8 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
     search = DirSearch{};
     DosPathParts parts = split_dos_path(dos_pattern);
     std::string name_pattern = parts.name + parts.extension;
-    std::string directory = listed_directory(parts.drive + parts.directory);
-
-    const std::vector<DosEntry>* entries = dos_entries_of(directory);
+    std::string directory;
+    const std::vector<DosEntry>* entries = dos_entries_of(parts.drive + parts.directory, directory);
     if (entries == nullptr) return false;
     std::string wanted = fcb_name(name_pattern);
     std::vector<Candidate> candidates;

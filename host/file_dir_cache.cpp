@@ -44,17 +44,12 @@ std::string& directory_with_entries() {
     return directory;
 }
 
-// The base of a name as DOS compares it: up to the first dot, at most 8 characters, upper-cased.
-std::string dos_base(std::string_view name) {
-    std::string_view base = name.substr(0, name.find('.'));
-    return dos_upper(base.substr(0, std::min(base.size(), dos_base_chars)));
-}
-
-// FNV-1a folded to 32 bits.
-std::uint32_t fingerprint(std::string_view text) {
+// FNV-1a of the base of a name as DOS compares it (up to the first dot, at most 8 characters,
+// upper-cased), folded to 32 bits; computed in place, for every entry of every area.
+std::uint32_t base_fingerprint(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
-    for (char c : text) {
-        hash ^= static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < name.size() && i < dos_base_chars && name[i] != '.'; ++i) {
+        hash ^= static_cast<unsigned char>(dos_upper(name[i]));
         hash *= 1099511628211ull;
     }
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
@@ -70,7 +65,7 @@ bool read_listing(const std::string& directory, bool bases, bool entries, KeptLi
     if (entries) into.entries.emplace();
     while (const dirent* entry = readdir(listing)) {
         std::string_view name = entry->d_name;
-        if (bases) into.bases->push_back(fingerprint(dos_base(name)));
+        if (bases) into.bases->push_back(base_fingerprint(name));
         // Names with a leading dot are the host's hidden files (and "." and "..").
         if (!entries || name.empty() || name.front() == '.' || !is_dos_name(name)) continue;
         into.entries->push_back({std::string(name), fcb_name(name)});
@@ -85,18 +80,56 @@ bool read_listing(const std::string& directory, bool bases, bool entries, KeptLi
     return true;
 }
 
+// The host path of a DOS directory as written, with its trailing "/" (empty for one that names
+// no component): it depends on the DOS string alone, so each is built once, not at every
+// search of the same area.
+const std::string& written_directory(std::string_view dos_dir) {
+    static std::map<std::string, std::string, std::less<>> written;
+    constexpr std::size_t most_kept = 4096;  // directories; a log of uploads from everywhere
+    auto known = written.find(dos_dir);
+    if (known != written.end()) return known->second;
+    if (written.size() >= most_kept) written.clear();
+    std::string path = written_host_path(dos_dir);
+    if (!path.empty() && path.back() != '/') path += '/';
+    return written.emplace(std::string(dos_dir), std::move(path)).first->second;
+}
+
+// A directory as the search finds it on the host: its path with the trailing "/" and what it
+// is now.
+struct FoundDirectory {
+    std::string path;
+    FileIdentity identity;
+};
+
+// The host directory that a DOS directory names, and its identity, in one stat when it exists
+// exactly as written: every component then is its own exact entry, so the look-ups one by one
+// would find the path as written. A path that is not there as written is looked up component by
+// component. Nothing when it names no directory.
+std::optional<FoundDirectory> found_directory(std::string_view dos_dir) {
+    const std::string& written = written_directory(dos_dir);
+    if (!written.empty()) {
+        if (std::optional<FileIdentity> identity = identity_at(written, S_IFDIR)) {
+            return FoundDirectory{written, *identity};
+        }
+    }
+    std::string looked_up = listed_directory(dos_dir);
+    std::optional<FileIdentity> identity = identity_at(looked_up, S_IFDIR);
+    if (!identity) return std::nullopt;
+    return FoundDirectory{std::move(looked_up), *identity};
+}
+
 // The listing of a directory with the parts asked for, from the kept copy while the directory
 // is unchanged and read again otherwise; `kept` tells whether it is the kept copy or one read
 // too near a change to be kept. Null when the directory cannot be read.
-const KeptListing* listing_of(const std::string& directory, bool bases, bool entries, bool& kept) {
-    std::optional<FileIdentity> before = identity_at(directory, S_IFDIR);
-    if (!before) return nullptr;
-    auto found = listings().find(directory);
-    if (found != listings().end() && !same_identity(found->second.identity, *before)) {
-        listings().erase(found);
-        found = listings().end();
+const KeptListing* listing_of(const FoundDirectory& found, bool bases, bool entries, bool& kept) {
+    const std::string& directory = found.path;
+    const FileIdentity& before = found.identity;
+    auto known = listings().find(directory);
+    if (known != listings().end() && !same_identity(known->second.identity, before)) {
+        listings().erase(known);
+        known = listings().end();
     }
-    KeptListing* listing = found == listings().end() ? nullptr : &found->second;
+    KeptListing* listing = known == listings().end() ? nullptr : &known->second;
     const bool read_bases = bases && !(listing && listing->bases);
     const bool read_entries = entries && !(listing && listing->entries);
     kept = true;
@@ -105,17 +138,17 @@ const KeptListing* listing_of(const std::string& directory, bool bases, bool ent
     timespec read_started = status_now();
     // The walk asks only for a copy it can keep: a directory changed too recently to be kept is
     // left unread, to the real search.
-    if (!entries && changed_too_recently(*before, read_started)) return nullptr;
+    if (!entries && changed_too_recently(before, read_started)) return nullptr;
     KeptListing fresh;
-    fresh.identity = *before;
+    fresh.identity = before;
     if (!read_listing(directory, read_bases, read_entries, fresh)) return nullptr;
     std::optional<FileIdentity> after = identity_at(directory, S_IFDIR);
-    if (!after || !copy_may_be_kept(*before, *after, read_started)) {
+    if (!after || !copy_may_be_kept(before, *after, read_started)) {
         kept = false;
         return &(unkept_listing() = std::move(fresh));
     }
     listing = &listings()[directory];
-    listing->identity = *before;
+    listing->identity = before;
     if (read_bases) listing->bases = std::move(fresh.bases);
     if (read_entries) {
         // The entries of the directory searched before go; a listing with nothing else goes too.
@@ -140,10 +173,14 @@ std::string listed_directory(std::string_view dos_dir) {
     return directory;
 }
 
-const std::vector<DosEntry>* dos_entries_of(const std::string& directory) {
+const std::vector<DosEntry>* dos_entries_of(std::string_view dos_dir, std::string& directory) {
+    std::optional<FoundDirectory> found = found_directory(dos_dir);
+    if (!found) return nullptr;
     bool kept = false;
-    const KeptListing* listing = listing_of(directory, false, true, kept);
-    return listing == nullptr ? nullptr : &*listing->entries;
+    const KeptListing* listing = listing_of(*found, false, true, kept);
+    if (listing == nullptr) return nullptr;
+    directory = std::move(found->path);
+    return &*listing->entries;
 }
 
 // Asks the kept listing only for a plain base name; wildcards, an empty base and a directory
@@ -151,13 +188,16 @@ const std::vector<DosEntry>* dos_entries_of(const std::string& directory) {
 bool directory_may_match(std::string_view dos_pattern) {
     DosPathParts parts = split_dos_path(dos_pattern);
     std::string name = parts.name + parts.extension;
-    std::string base = dos_base(name);
-    if (base.empty() || base.find_first_of("*?") != std::string::npos) return true;
+    std::string_view base = std::string_view(name).substr(0, name.find('.'));
+    base = base.substr(0, std::min(base.size(), dos_base_chars));
+    if (base.empty() || base.find_first_of("*?") != std::string_view::npos) return true;
+    std::optional<FoundDirectory> found = found_directory(parts.drive + parts.directory);
+    if (!found) return true;
     bool kept = false;
-    const KeptListing* listing =
-        listing_of(listed_directory(parts.drive + parts.directory), true, false, kept);
+    const KeptListing* listing = listing_of(*found, true, false, kept);
     if (listing == nullptr || !kept) return true;
-    return std::binary_search(listing->bases->begin(), listing->bases->end(), fingerprint(base));
+    return std::binary_search(listing->bases->begin(), listing->bases->end(),
+                              base_fingerprint(base));
 }
 
 void forget_directory_listings() {

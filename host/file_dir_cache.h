@@ -13,10 +13,11 @@ struct DosEntry {
     std::string fcb;
 };
 
-// The DOS entries of a host directory (named with its trailing "/"), from the kept listing
-// while the directory is unchanged; null when it cannot be read. Valid until the next call.
-// Only the directory searched last keeps its entries. Never waits.
-const std::vector<DosEntry>* dos_entries_of(const std::string& directory);
+// The DOS entries of the directory a DOS directory names, from the kept listing while the
+// directory is unchanged, and that directory's host path with its trailing "/"; null when it
+// cannot be read. Valid until the next call. Only the directory searched last keeps its
+// entries. Never waits.
+const std::vector<DosEntry>* dos_entries_of(std::string_view dos_dir, std::string& directory);
 
 // False only when the pattern's directory surely holds no entry of the pattern's base name
 // (a base without wildcards); true when it may, or when that cannot be told. Never waits.
