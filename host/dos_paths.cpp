@@ -213,6 +213,32 @@ std::string without_dot_components(std::string_view dos_path) {
     return result;
 }
 
+namespace {
+
+// True when resolving "." and ".." leaves the path as it is but for its kind of separators: no
+// NUL, a drive followed by its root, no empty component and none beginning with a dot.
+bool resolves_to_itself(std::string_view dos_path) {
+    if (dos_path.find('\0') != std::string_view::npos) return false;
+    std::size_t at = 0;
+    if (names_drive(dos_path)) {
+        if (dos_path.size() < 3 || !is_path_separator(dos_path[2])) return false;
+        at = 3;
+    } else if (!dos_path.empty() && is_path_separator(dos_path[0])) {
+        at = 1;
+    }
+    for (bool component_start = true; at < dos_path.size(); ++at) {
+        const char c = dos_path[at];
+        if (component_start && (c == '.' || is_path_separator(c))) return false;
+        component_start = is_path_separator(c);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The upload check compares every area with the upload's directory: paths without "." or ".."
+// components are compared as they stand, without building their resolved copies.
 bool same_dos_directory(std::string_view a, std::string_view b) {
+    if (resolves_to_itself(a) && resolves_to_itself(b)) return same_dos_path(a, b);
     return same_dos_path(without_dot_components(a), without_dot_components(b));
 }

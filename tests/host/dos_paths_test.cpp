@@ -283,6 +283,15 @@ TEST(SameDosDirectory, IsTheSamePathOnceDotsAreResolved) {
         {"C:\\UPLOAD\\SUB\\..\\", "C:\\UPLOAD\\SUB\\", false},
         {"C:\\UPLOAD", "C:\\UPLOAD\\", false},
         {".\\", "", true},
+        // Paths that resolve to themselves are compared as they stand; the others once resolved.
+        {"C:\\FILES\\UP\\", "c:/files/up/", true},
+        {"C:\\FILES\\UP\\", "C:\\FILES\\UPX\\", false},
+        {"C:\\FILES\\\\UP\\", "C:\\FILES\\UP\\", true},
+        {"C:FILES\\", "c:\\files\\", true},
+        {"C:", "C:\\", true},
+        {"\\\\BBS\\", "\\BBS\\", true},
+        {"C:\\UP\\.HIDDEN\\", "C:\\UP\\.HIDDEN\\", true},
+        {"C:\\UP\\..HIDDEN\\", "C:\\UP\\", false},
     };
     for (const SameCase& c : cases) {
         EXPECT_EQ(same_dos_directory(c.a, c.b), c.same) << c.a << " / " << c.b;
