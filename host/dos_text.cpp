@@ -4,11 +4,6 @@
 #include <algorithm>
 #include <climits>
 
-// Only ASCII letters fold, as DOS's C library does in its default locale.
-char dos_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The text with its ASCII letters upper-cased.
 std::string dos_upper(std::string_view text) {
     std::string upper(text);

@@ -6,7 +6,11 @@
 #include <string_view>
 #include <vector>
 
-char dos_upper(char c);                        // a-z as A-Z, every other byte as it is
+// a-z as A-Z, every other byte as it is (only ASCII letters fold, as in DOS's C library's default
+// locale); inline, since every name of every directory searched passes through it
+inline char dos_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string dos_upper(std::string_view text);  // the text with a-z as A-Z
 // Equal without regard to case (ASCII letters folded)
 bool dos_equal(std::string_view a, std::string_view b);
