@@ -11,7 +11,6 @@
 // a fixed gap, each job in a board of its own, while the earlier runs sleep in their pauses;
 // each figure is the least CPU time of its runs. The boards are written under the temporary
 // directory and removed at the end.
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/measured_run.h"
 #include "bench/summary_line.h"
 #include "bench/upload_board.h"
 #include "tools/board_writer.h"
@@ -128,31 +128,7 @@ bool moved_watermark(const fs::path& board) {
 // Starts a program in a directory, its keys through a pipe and its screen into screen.out
 // there; does not wait.
 pid_t start(const fs::path& dir, const std::vector<std::string>& args, const std::string& keys) {
-    int feed[2];
-    if (pipe(feed) != 0) throw std::runtime_error("no pipe");
-    const std::string screen = (dir / "screen.out").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(feed[0], STDIN_FILENO);
-        close(feed[0]);
-        close(feed[1]);
-        const int out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(feed[0]);
-    if (pid > 0 && !keys.empty() && write(feed[1], keys.data(), keys.size()) < 0) {
-        std::perror("write to the door");
-    }
-    close(feed[1]);
-    if (pid < 0) throw std::runtime_error("cannot start " + args[0]);
-    return pid;
+    return start_program(dir, args, keys, (dir / "screen.out").string());
 }
 
 // The CPU time and peak memory of a run that was waited for; false when it failed.
@@ -161,9 +137,7 @@ bool add_run(Runs& runs, int status, const rusage& used, bool did_its_work) {
         ++runs.failed;
         return false;
     }
-    runs.cpu_seconds.push_back(static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                               static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) /
-                                   1e6);
+    runs.cpu_seconds.push_back(cpu_seconds_of(used));
     runs.peak_kb = std::max(runs.peak_kb, used.ru_maxrss);
     return true;
 }

@@ -11,19 +11,18 @@
 
 #include "bench/summary_line.h"
 
-Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                   const std::string& input) {
+pid_t start_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                    const std::string& input, const std::string& output) {
     int keys[2] = {-1, -1};
     if (!input.empty() && pipe(keys) != 0) throw std::runtime_error("no pipe for " + args[0]);
-    pid_t child = fork();
+    const pid_t child = fork();
     if (child == 0) {
-        int in = input.empty() ? open("/dev/null", O_RDONLY) : keys[0];
+        const int in = input.empty() ? open("/dev/null", O_RDONLY) : keys[0];
         if (keys[1] >= 0) close(keys[1]);
-        // A file, not /dev/null: GNU grep stops at its first match when its output goes nowhere.
-        int null_out = open("/tmp/filewarden-bench-output", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(null_out, 1);
-        dup2(null_out, 2);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
         if (chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -36,9 +35,22 @@ Usage run_measured(const std::filesystem::path& dir, const std::vector<std::stri
         if (child > 0 && write(keys[1], input.data(), input.size()) < 0) std::perror("write");
         close(keys[1]);
     }
+    if (child < 0) throw std::runtime_error(args[0] + " could not be started");
+    return child;
+}
+
+double cpu_seconds_of(const rusage& used) {
+    return static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+           static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+
+Usage run_measured(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   const std::string& input) {
+    // A file, not /dev/null: GNU grep stops at its first match when its output goes nowhere.
+    const pid_t child = start_program(dir, args, input, "/tmp/filewarden-bench-output");
     Usage usage;
     rusage used{};
-    if (child < 0 || wait4(child, &usage.status, 0, &used) != child)
+    if (wait4(child, &usage.status, 0, &used) != child)
         throw std::runtime_error(args[0] + " could not be started");
     // A run that failed on the way did less than the whole work: its figure is no measure.
     if (!WIFEXITED(usage.status) || WEXITSTATUS(usage.status) != 0) {
@@ -48,8 +60,7 @@ Usage run_measured(const std::filesystem::path& dir, const std::vector<std::stri
                                       : "signal " + std::to_string(WTERMSIG(usage.status))) +
                                  ")");
     }
-    usage.cpu_seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    usage.cpu_seconds = cpu_seconds_of(used);
     usage.peak_kb = used.ru_maxrss;
     return usage;
 }

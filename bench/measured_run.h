@@ -2,6 +2,9 @@
 // it used, for the benchmarks that compare the door with a host tool.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,14 @@ struct Usage {
     long peak_kb = 0;        // largest resident set
     int status = -1;         // as wait4 gives it; run_measured gives only runs that exited 0
 };
+
+// Starts args[0] (found along PATH) in dir without waiting for it: its standard input the text
+// given through a pipe, or /dev/null without one; its standard output and error into the file
+// named. Throws std::runtime_error when it cannot be started.
+pid_t start_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                    const std::string& input, const std::string& output);
+// The user and system time of a run, in seconds.
+double cpu_seconds_of(const rusage& used);
 
 // Runs args[0] (found along PATH) in dir, output into a scratch file; waits. Its standard input
 // is the text given, or /dev/null without one. Throws std::runtime_error when the program could

@@ -2,7 +2,6 @@
 // file in the same run: the comparison job of the real door at 10,000,000 users, the door's peak
 // memory at every size, and the after-call search and write-back at 1,000,000 users with the
 // caller's record last (--users N and --lookup-users N for other sizes).
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "bbsfiles/user_files.h"
+#include "bench/measured_run.h"
 #include "bench/summary_line.h"
 #include "door/call_state.h"
 #include "tools/board_writer.h"
@@ -86,36 +86,14 @@ fs::path make_board(const fs::path& dir, std::size_t records) {
 // output to /dev/null, and tells what it cost.
 Cost run_child(const fs::path& dir, const std::vector<std::string>& argv,
                const std::string& input) {
-    int feed[2];
-    if (pipe(feed) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(feed[0], STDIN_FILENO);
-        close(feed[0]);
-        close(feed[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(feed[0]);
-    if (!input.empty() && write(feed[1], input.data(), input.size()) < 0) {
-        std::perror("write to child");
-    }
-    close(feed[1]);
+    const pid_t pid = start_program(dir, argv, input, "/dev/null");
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " failed");
     Cost cost;
-    cost.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    cost.cpu_seconds = cpu_seconds_of(usage);
     cost.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return cost;
 }
