@@ -123,10 +123,11 @@ std::size_t twin_taken(const std::vector<Candidate>& candidates, std::size_t fir
 // and deleted is the same; when it is not an ordinary file, none of them is found.
 bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& found) {
     search = DirSearch{};
-    DosPathParts parts = split_dos_path(dos_pattern);
-    std::string name_pattern = parts.name + parts.extension;
+    const std::size_t name_at = dos_name_at(dos_pattern);
+    const std::string_view name_pattern = dos_pattern.substr(name_at);
     std::string directory;
-    const std::vector<DosEntry>* entries = dos_entries_of(parts.drive + parts.directory, directory);
+    const std::vector<DosEntry>* entries =
+        dos_entries_of(dos_pattern.substr(0, name_at), directory);
     if (entries == nullptr) return false;
     std::string wanted = fcb_name(name_pattern);
     std::vector<Candidate> candidates;
@@ -138,7 +139,7 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
         return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
     });
     // A pattern with wildcards names no spelling of its own: the first in byte order counts.
-    bool by_name = name_pattern.find_first_of("*?") == std::string::npos;
+    bool by_name = name_pattern.find_first_of("*?") == std::string_view::npos;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (i > 0 && candidates[i].upper == candidates[i - 1].upper) continue;
         std::size_t taken = by_name ? twin_taken(candidates, i, name_pattern) : i;

@@ -174,6 +174,14 @@ DosPathParts split_dos_path(std::string_view path) {
     return parts;
 }
 
+std::size_t dos_name_at(std::string_view path) {
+    std::size_t at = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    const std::size_t last_separator = path.find_last_of("\\/");
+    if (last_separator != std::string_view::npos && last_separator >= at) at = last_separator + 1;
+    const std::string_view name = path.substr(at);
+    return name == "." || name == ".." ? path.size() : at;
+}
+
 bool is_path_separator(char c) {
     return c == '\\' || c == '/';
 }

@@ -24,8 +24,11 @@ struct DosPathParts {
 };
 
 DosPathParts split_dos_path(std::string_view path);  // splits as DOS does; "/" counts like "\"
-bool is_path_separator(char c);                      // true for "\" and "/"
-bool ends_with_separator(std::string_view path);     // true when the last character is "\" or "/"
+// Where the name and extension that split_dos_path gives begin: the drive and directory are all
+// that comes before
+std::size_t dos_name_at(std::string_view path);
+bool is_path_separator(char c);                   // true for "\" and "/"
+bool ends_with_separator(std::string_view path);  // true when the last character is "\" or "/"
 // Equal without regard to case, "/" equal to "\"
 bool same_dos_path(std::string_view a, std::string_view b);
 // The path with "." and ".." resolved as host_path resolves them, no component looked up: its

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dos_dir_search.h"
@@ -27,8 +28,18 @@ struct KeptListing {
     std::optional<std::vector<DosEntry>> entries;
 };
 
-std::map<std::string, KeptListing>& listings() {
-    static std::map<std::string, KeptListing> kept;
+// Text keys looked up by a view, without a string made for each look-up.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+template <class Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+TextMap<KeptListing>& listings() {
+    static TextMap<KeptListing> kept;
     return kept;
 }
 
@@ -84,7 +95,7 @@ bool read_listing(const std::string& directory, bool bases, bool entries, KeptLi
 // no component): it depends on the DOS string alone, so each is built once, not at every
 // search of the same area.
 const std::string& written_directory(std::string_view dos_dir) {
-    static std::map<std::string, std::string, std::less<>> written;
+    static TextMap<std::string> written;
     constexpr std::size_t most_kept = 4096;  // directories; a log of uploads from everywhere
     auto known = written.find(dos_dir);
     if (known != written.end()) return known->second;
@@ -186,12 +197,12 @@ const std::vector<DosEntry>* dos_entries_of(std::string_view dos_dir, std::strin
 // Asks the kept listing only for a plain base name; wildcards, an empty base and a directory
 // that cannot be kept go to the real search.
 bool directory_may_match(std::string_view dos_pattern) {
-    DosPathParts parts = split_dos_path(dos_pattern);
-    std::string name = parts.name + parts.extension;
-    std::string_view base = std::string_view(name).substr(0, name.find('.'));
+    const std::size_t name_at = dos_name_at(dos_pattern);
+    const std::string_view name = dos_pattern.substr(name_at);
+    std::string_view base = name.substr(0, name.find('.'));
     base = base.substr(0, std::min(base.size(), dos_base_chars));
     if (base.empty() || base.find_first_of("*?") != std::string_view::npos) return true;
-    std::optional<FoundDirectory> found = found_directory(parts.drive + parts.directory);
+    std::optional<FoundDirectory> found = found_directory(dos_pattern.substr(0, name_at));
     if (!found) return true;
     bool kept = false;
     const KeptListing* listing = listing_of(*found, true, false, kept);

@@ -215,6 +215,8 @@ TEST(SplitDosPath, SplitsDriveDirectoryNameAndExtensionAsDosDoes) {
         {"FILES\\V1.0/README", "", "FILES\\V1.0/", "README", ""},
         {"UP\\.profile", "", "UP\\", "", ".profile"},
         {"..\\..", "", "..\\..", "", ""},
+        {"C:.", "C:", ".", "", ""},
+        {"\\:GAME.ZIP", "\\:", "", "GAME", ".ZIP"},
         {"", "", "", "", ""},
     };
     for (const SplitCase& c : cases) {
@@ -223,6 +225,10 @@ TEST(SplitDosPath, SplitsDriveDirectoryNameAndExtensionAsDosDoes) {
         EXPECT_EQ(parts.directory, c.directory) << c.path;
         EXPECT_EQ(parts.name, c.name) << c.path;
         EXPECT_EQ(parts.extension, c.extension) << c.path;
+        // The searches take the name from where it begins, the drive and directory before it.
+        const std::string_view path = c.path;
+        EXPECT_EQ(path.substr(0, dos_name_at(path)), parts.drive + parts.directory) << c.path;
+        EXPECT_EQ(path.substr(dos_name_at(path)), parts.name + parts.extension) << c.path;
     }
 }
 
