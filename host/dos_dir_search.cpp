@@ -116,6 +116,43 @@ std::size_t twin_taken(const std::vector<Candidate>& candidates, std::size_t fir
     return first;
 }
 
+// A name with a letter in it, each letter in the other case: the spelling a directory that
+// folds case itself would also answer to.
+std::string other_case(std::string_view name) {
+    std::string other(name);
+    for (char& c : other) {
+        if (c >= 'a' && c <= 'z') {
+            c = dos_upper(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return other;
+}
+
+bool entry_exists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The search for a name without wildcards that DOS could hold, in a directory that holds it under
+// exactly that spelling and not in the other case: that entry is the one of its case twins the
+// search takes, so its status alone decides and no listing is read (the uploads' own directory,
+// changed by every refusal, would be read again for each upload). False when that cannot be told
+// this way: the name, the directory, or a directory that folds case itself.
+bool search_exact_name(std::string_view dos_dir, std::string_view name, DirSearch& search) {
+    if (!is_dos_name(name)) return false;
+    std::string directory;
+    if (!readable_directory(dos_dir, directory)) return false;
+    const std::string exact = directory + std::string(name);
+    const std::string other = directory + other_case(name);
+    if (other == exact || !entry_exists(exact) || entry_exists(other)) return false;
+    FoundFile file;
+    file.name = std::string(name);
+    if (regular_file_size(exact, file.size)) search.matches.push_back(std::move(file));
+    return true;
+}
+
 }  // namespace
 
 // Collects every ordinary file that matches the pattern, sorted, and gives the first. Of case
@@ -125,6 +162,11 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
     search = DirSearch{};
     const std::size_t name_at = dos_name_at(dos_pattern);
     const std::string_view name_pattern = dos_pattern.substr(name_at);
+    // A pattern with wildcards names no spelling of its own: the first in byte order counts.
+    const bool by_name = name_pattern.find_first_of("*?") == std::string_view::npos;
+    if (by_name && search_exact_name(dos_pattern.substr(0, name_at), name_pattern, search)) {
+        return find_next(search, found);
+    }
     std::string directory;
     const std::vector<DosEntry>* entries =
         dos_entries_of(dos_pattern.substr(0, name_at), directory);
@@ -138,8 +180,6 @@ bool find_first(std::string_view dos_pattern, DirSearch& search, FoundFile& foun
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.upper != b.upper ? a.upper < b.upper : a.name < b.name;
     });
-    // A pattern with wildcards names no spelling of its own: the first in byte order counts.
-    bool by_name = name_pattern.find_first_of("*?") == std::string_view::npos;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (i > 0 && candidates[i].upper == candidates[i - 1].upper) continue;
         std::size_t taken = by_name ? twin_taken(candidates, i, name_pattern) : i;

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -67,9 +68,11 @@ std::uint32_t base_fingerprint(std::string_view name) {
 }
 
 // Reads the parts of a listing asked for: the bases of every entry whatever its kind, a
-// superset of what a search may find; the entries that a search may find by name. False when
-// the directory cannot be read.
-bool read_listing(const std::string& directory, bool bases, bool entries, KeptListing& into) {
+// superset of what a search may find; the entries that a search may find by name; and the
+// identity of the directory read, once read (from its open descriptor: no second look-up of its
+// path). False when the directory cannot be read.
+bool read_listing(const std::string& directory, bool bases, bool entries, KeptListing& into,
+                  std::optional<FileIdentity>& after) {
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) return false;
     if (bases) into.bases.emplace();
@@ -81,6 +84,8 @@ bool read_listing(const std::string& directory, bool bases, bool entries, KeptLi
         if (!entries || name.empty() || name.front() == '.' || !is_dos_name(name)) continue;
         into.entries->push_back({std::string(name), fcb_name(name)});
     }
+    struct stat status;
+    if (fstat(dirfd(listing), &status) == 0 && S_ISDIR(status.st_mode)) after = identity_of(status);
     closedir(listing);
     if (bases) {
         std::vector<std::uint32_t>& kept = *into.bases;
@@ -152,8 +157,8 @@ const KeptListing* listing_of(const FoundDirectory& found, bool bases, bool entr
     if (!entries && changed_too_recently(before, read_started)) return nullptr;
     KeptListing fresh;
     fresh.identity = before;
-    if (!read_listing(directory, read_bases, read_entries, fresh)) return nullptr;
-    std::optional<FileIdentity> after = identity_at(directory, S_IFDIR);
+    std::optional<FileIdentity> after;
+    if (!read_listing(directory, read_bases, read_entries, fresh, after)) return nullptr;
     if (!after || !copy_may_be_kept(before, *after, read_started)) {
         kept = false;
         return &(unkept_listing() = std::move(fresh));
@@ -192,6 +197,13 @@ const std::vector<DosEntry>* dos_entries_of(std::string_view dos_dir, std::strin
     if (listing == nullptr) return nullptr;
     directory = std::move(found->path);
     return &*listing->entries;
+}
+
+bool readable_directory(std::string_view dos_dir, std::string& directory) {
+    std::optional<FoundDirectory> found = found_directory(dos_dir);
+    if (!found || access(found->path.c_str(), R_OK) != 0) return false;
+    directory = std::move(found->path);
+    return true;
 }
 
 // Asks the kept listing only for a plain base name; wildcards, an empty base and a directory

@@ -19,6 +19,10 @@ struct DosEntry {
 // entries. Never waits.
 const std::vector<DosEntry>* dos_entries_of(std::string_view dos_dir, std::string& directory);
 
+// The host path, with its trailing "/", of the directory a DOS directory names, when it is one
+// the door may read; false otherwise. Never waits.
+bool readable_directory(std::string_view dos_dir, std::string& directory);
+
 // False only when the pattern's directory surely holds no entry of the pattern's base name
 // (a base without wildcards); true when it may, or when that cannot be told. Never waits.
 bool directory_may_match(std::string_view dos_pattern);

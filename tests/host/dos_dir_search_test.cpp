@@ -245,6 +245,16 @@ TEST(FindFirst, FindsOnlyTheTwinThatTheLookUpOfTheNameTakes) {
          {{"GAME.ZIP", "22"}, {"game.zip", "/"}},
          "*.*",
          {{"GAME.ZIP", 2}}},
+        // A typed name that the directory holds as typed is found by its status alone.
+        {"typed spelling alone", {{"GAME.ZIP", "22"}}, "GAME.ZIP", {{"GAME.ZIP", 2}}},
+        {"typed spelling beside a twin in another case",
+         {{"Game.Zip", "333"}, {"GAME.ZIP", "22"}},
+         "Game.Zip",
+         {{"Game.Zip", 3}}},
+        {"only another spelling", {{"game.zip", "1"}}, "GAME.ZIP", {{"game.zip", 1}}},
+        {"typed directory alone", {{"GAME.ZIP", "/"}}, "GAME.ZIP", {}},
+        {"a name without letters", {{"1234.567", "1"}}, "1234.567", {{"1234.567", 1}}},
+        {"a name DOS could not hold", {{"LONGNAME1.ZIP", "1"}}, "LONGNAME1.ZIP", {}},
     };
     for (const TwinsCase& c : cases) {
         TempDir dir;
