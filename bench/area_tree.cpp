@@ -38,7 +38,9 @@ std::vector<FileAreaFields> write_bench_areas(const std::filesystem::path& board
         std::string list;
         for (int i = 0; i < files_per_area; ++i) {
             const std::string name = bench_file_name(n, i);
-            write_text(dir / name, "x");
+            // Empty: no search reads a file's bytes, and 4,000,000 files of one byte each would
+            // take 16 GB of the disk's blocks.
+            write_text(dir / name, "");
             if (with_lists) list += name + "  " + bench_file_description + "\r\n";
         }
         if (with_lists) write_text(dir / "files.bbs", list);

@@ -21,3 +21,10 @@ std::filesystem::path bench_area_dir(const std::filesystem::path& board, int n);
 // asked; the areas' records for FILES.RA, every one open to level 10.
 std::vector<FileAreaFields> write_bench_areas(const std::filesystem::path& board, int area_count,
                                               int files_per_area, bool with_lists);
+
+// How often each side of a search over the areas is measured, the least CPU time counting: a
+// board of fewer than 100,000 files takes a few milliseconds a run, where the machine's other
+// work moves the least of five most, so it is measured fifteen times.
+inline int runs_over_areas(int area_count, int files_per_area) {
+    return static_cast<long>(area_count) * files_per_area < 100000 ? 15 : 5;
+}

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr long default_area_count = 200;
 constexpr long default_files_per_area = 2000;
-constexpr int runs = 5;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;        // the door at most twice find's CPU time
 constexpr double goal_floor_cpu_ratio = 1.3;  // and at most 1.3 times the floor's
 constexpr long goal_peak_kb = 8 * 1024;       // the door's peak memory under 8 MB
@@ -104,6 +103,7 @@ int main(int argc, char** argv) {
         floor.emplace_back(rest.substr(0, space));
         rest.remove_prefix(std::min(space + 1, rest.size()));
     }
+    const int runs = runs_over_areas(area_count, files_per_area);
     std::vector<Usage> find_runs, floor_runs, door_runs;
     bool copied = true;  // by every run of the door
     try {

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr long default_area_count = 200;
 constexpr long default_files_per_area = 2000;
-constexpr int runs = 5;  // each side is measured this often; the least CPU time counts
 constexpr double goal_cpu_ratio = 2.0;        // against find
 constexpr double goal_floor_cpu_ratio = 1.5;  // against the floor
 // The ratios are judged from boards of this many areas and files an area up; on smaller ones the
@@ -35,6 +34,11 @@ constexpr double goal_floor_cpu_ratio = 1.5;  // against the floor
 constexpr int goal_areas = 200;
 constexpr int goal_files_per_area = 200;
 constexpr long goal_peak_kb = 8 * 1024;
+// Above a million files on the board the checks keep a fingerprint of 4 bytes a file for the
+// whole pass, which is what lets them read each area once however many uploads there are: at
+// 200 areas of 20,000 files the goal is 24 MB, 4 MB and 5 bytes a file.
+constexpr long fingerprinted_files = 1000000;
+constexpr long goal_peak_kb_fingerprinted = 24 * 1024;
 
 struct BenchUpload {
     std::string name;
@@ -127,6 +131,7 @@ int main(int argc, char** argv) {
     for (const BenchUpload& upload : bench_uploads()) {
         floor.push_back(upload.name.substr(0, upload.name.find('.')) + ".*");
     }
+    const int runs = runs_over_areas(area_count, files_per_area);
     std::vector<Usage> find_runs, floor_runs, door_runs;
     // Each run's counts: the last run's, or the first run's that differed from the expected.
     int accepted = 0, refused = 0;
@@ -165,7 +170,10 @@ int main(int argc, char** argv) {
             "the door's whole upload check against each area's directory read once, names matched",
             door_cpu, floor_cpu, goal_floor_cpu_ratio) ||
         !judged;
-    bool memory_met = report_memory(peak_kb, goal_peak_kb);
+    const long memory_goal_kb = static_cast<long>(area_count) * files_per_area > fingerprinted_files
+                                    ? goal_peak_kb_fingerprinted
+                                    : goal_peak_kb;
+    bool memory_met = report_memory(peak_kb, memory_goal_kb);
     std::printf("    uploads            %8d accepted, %d refused: %s\n", accepted, refused,
                 outcome ? "as expected, every run" : "WRONG");
     const std::string size = " (20 uploads, " + std::to_string(area_count) + " areas x " +
@@ -176,7 +184,7 @@ int main(int argc, char** argv) {
     summary_cpu_ratio("upload checks against the directory-read floor" + size, door_cpu, "floor",
                       floor_cpu, goal_floor_cpu_ratio, judged, set_for);
     summary_memory("upload checks" + size, static_cast<double>(peak_kb) / 1024,
-                   static_cast<double>(goal_peak_kb) / 1024);
+                   static_cast<double>(memory_goal_kb) / 1024);
     summary_line("uploads accepted / refused" + size,
                  std::to_string(accepted) + " / " + std::to_string(refused), "-", "-", "12 / 8",
                  outcome);
