@@ -1,12 +1,17 @@
 // What the real door costs while it waits at the Press ANY KEY prompt, and how many system
 // calls it makes to draw its first screen, each beside its goal and beside a process that waits
 // the same time doing nothing. The door runs under pseudo-terminals as a BBS would start it.
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -96,6 +101,64 @@ IdleFigures idle_door(CallerLine line, std::vector<std::string> args = {},
     return measure_idle_process(run.pid);
 }
 
+// The comparison for a caller at 38400 bps on standard input and output (--line stdio).
+const std::vector<std::string> stdio_args = {"--line", "stdio", "B38400", "T30", "S"};
+
+// The door waiting at its first prompt on a line the BBS handed it (--line stdio), where no
+// local screen is shown: the prompt is awaited on the caller's side.
+IdleFigures idle_handed_door(CallerLine line) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = stdio_args, .line = line});
+    if (!wait_for_remote(run, any_key_prompt_sent, 20s))
+        throw std::runtime_error("the door on standard input and output showed no prompt");
+    std::this_thread::sleep_for(settle_time);
+    return measure_idle_process(run.pid);
+}
+
+// Connects to the operator's socket as an operator's program would, and reads what the door
+// sends (the screen since its last clear) until it has been quiet for a moment; -1 when the
+// socket cannot be reached.
+int connect_operator(const std::filesystem::path& socket_path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    char bytes[4096];
+    while (poll(&ready, 1, 200) > 0 && read(fd, bytes, sizeof bytes) > 0) {
+    }
+    return fd;
+}
+
+// The door waiting at its first prompt with its local screen on the operator's socket
+// (--operator PATH), the caller on a pty line; with an operator connected or with none.
+IdleFigures idle_operator_door(bool connected) {
+    TempDir board;
+    TempDir sockets;
+    const std::filesystem::path socket_path = sockets / "operator";
+    write_board(board.path, typical_board());
+    DoorRun run;
+    start_door(run, {.board = board.path,
+                     .args = {"P1", "B38400", "T30", "S", "--operator", socket_path.string()},
+                     .line = CallerLine::pty});
+    if (!wait_for_remote(run, any_key_prompt_sent, 20s))
+        throw std::runtime_error("the door with an operator's socket showed no prompt");
+    int operator_side = -1;
+    if (connected && (operator_side = connect_operator(socket_path)) < 0)
+        throw std::runtime_error("no operator's socket at " + socket_path.string());
+    std::this_thread::sleep_for(settle_time);
+    IdleFigures figures = measure_idle_process(run.pid);
+    if (operator_side >= 0) close(operator_side);
+    return figures;
+}
+
 // A process that sleeps through the window without polling anything.
 IdleFigures idle_reference() {
     pid_t child = fork();
@@ -142,6 +205,29 @@ TraceFigures traced_door(CallerLine line) {
     return read_trace(text.str(), idle_window);
 }
 
+// The door on standard input and output (--line stdio) under strace from its start: the line's
+// writes of the first screen, counted on standard output.
+TraceFigures traced_handed_door(CallerLine line) {
+    TempDir board;
+    write_board(board.path, typical_board());
+    std::filesystem::path trace_file = board / "door.trace";
+    std::vector<std::string> args{
+        "-ttt", "-s", "65536", "-o", trace_file.string(), "--", FILEWARDEN_PROGRAM};
+    for (const std::string& arg : stdio_args) args.push_back(arg);
+    DoorRun run;
+    start_door(run, {.board = board.path, .args = args, .line = line, .program = strace_program});
+    if (!wait_for_remote(run, any_key_prompt_sent, 20s))
+        throw std::runtime_error("the traced door on standard input and output showed no prompt");
+    std::this_thread::sleep_for(settle_time);
+    pid_t door = first_child(run.pid);
+    if (door > 0) kill(door, SIGKILL);
+    wait_exit(run, 10s);
+    std::ifstream trace(trace_file);
+    std::stringstream text;
+    text << trace.rdbuf();
+    return read_trace(text.str(), idle_window, STDOUT_FILENO);
+}
+
 // A sleep under strace over the window: what waiting with nothing done costs in calls.
 TraceFigures traced_reference() {
     TempDir dir;
@@ -180,12 +266,19 @@ bool line_calls_met(const TraceFigures& trace) {
            static_cast<double>(trace.line_calls) / first_screen_texts <= line_calls_per_text_goal;
 }
 
+// The first screen's writes on the line: never one a byte, at most one a text.
+bool line_writes_met(const TraceFigures& trace) {
+    return trace.line_writes > 0 && trace.line_writes <= first_screen_texts &&
+           trace.line_bytes > trace.line_writes;
+}
+
 }  // namespace
 
 int main() {
     IdleFigures local_idle, line_idle, request_idle, reference_idle;
-    TraceFigures local_trace, line_trace, reference_trace;
-    std::string failures[7];
+    IdleFigures stdio_pty_idle, stdio_socket_idle, operator_absent_idle, operator_connected_idle;
+    TraceFigures local_trace, line_trace, reference_trace, stdio_pty_trace, stdio_socket_trace;
+    std::string failures[13];
     std::printf("Measuring the door at its first prompt for %lld s (about half a minute) ...\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()));
@@ -202,6 +295,19 @@ int main() {
     measures.push_back(run_beside<TraceFigures>(reference_trace, failures[5], traced_reference));
     measures.push_back(run_beside<IdleFigures>(request_idle, failures[6], [] {
         return idle_door(CallerLine::pty, {"B38400", "DC:\\DL", "FA1", "T30"}, protocol_prompt);
+    }));
+    measures.push_back(run_beside<IdleFigures>(
+        stdio_pty_idle, failures[7], [] { return idle_handed_door(CallerLine::stdio_pty); }));
+    measures.push_back(run_beside<IdleFigures>(
+        stdio_socket_idle, failures[8], [] { return idle_handed_door(CallerLine::stdio_socket); }));
+    measures.push_back(run_beside<IdleFigures>(operator_absent_idle, failures[9],
+                                               [] { return idle_operator_door(false); }));
+    measures.push_back(run_beside<IdleFigures>(operator_connected_idle, failures[10],
+                                               [] { return idle_operator_door(true); }));
+    measures.push_back(run_beside<TraceFigures>(
+        stdio_pty_trace, failures[11], [] { return traced_handed_door(CallerLine::stdio_pty); }));
+    measures.push_back(run_beside<TraceFigures>(stdio_socket_trace, failures[12], [] {
+        return traced_handed_door(CallerLine::stdio_socket);
     }));
     for (std::thread& measure : measures) measure.join();
     bool failed = false;
@@ -234,6 +340,16 @@ int main() {
                 request_idle.wakeups_per_second, request_idle.cpu_ms, "-",
                 verdict(request_idle.wakeups_per_second <= wakeups_per_second_goal &&
                         request_idle.cpu_ms < idle_cpu_ms_goal));
+    auto handed_row = [](const char* name, const IdleFigures& idle) {
+        std::printf("  %-34s %12.2f %10.3f %12s   %s\n", name, idle.wakeups_per_second, idle.cpu_ms,
+                    "-",
+                    verdict(idle.wakeups_per_second <= wakeups_per_second_goal &&
+                            idle.cpu_ms < idle_cpu_ms_goal));
+    };
+    handed_row("--line stdio, a pty", stdio_pty_idle);
+    handed_row("--line stdio, a socket", stdio_socket_idle);
+    handed_row("--operator, nobody connected", operator_absent_idle);
+    handed_row("--operator, an operator connected", operator_connected_idle);
     idle_row("sleep, nothing done", reference_idle, reference_trace, false);
 
     std::printf(
@@ -260,6 +376,17 @@ int main() {
     };
     screen_row("local console only", local_trace, false);
     screen_row("with a caller's line (pty, B38400)", line_trace, true);
+    std::printf(
+        "\nWrites of the first screen on the caller's line (goal: at most one a text, %d)\n",
+        first_screen_texts);
+    auto writes_row = [](const char* name, const TraceFigures& trace) {
+        std::printf("  %-34s %5d writes of %6ld bytes, %d of one byte: %s\n", name,
+                    trace.line_writes, trace.line_bytes, trace.line_one_byte_writes,
+                    verdict(line_writes_met(trace)));
+    };
+    writes_row("COM1, a pty", line_trace);
+    writes_row("--line stdio, a pty", stdio_pty_trace);
+    writes_row("--line stdio, a socket", stdio_socket_trace);
 
     const std::string window =
         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_window).count()) +
@@ -278,12 +405,26 @@ int main() {
     idle_summary("local (S)", local_idle);
     idle_summary("with a line (S)", line_idle);
     idle_summary("with a line (file request)", request_idle);
+    idle_summary("--line stdio on a pty (S)", stdio_pty_idle);
+    idle_summary("--line stdio on a socket (S)", stdio_socket_idle);
+    idle_summary("--operator, nobody connected (S)", operator_absent_idle);
+    idle_summary("--operator, an operator connected (S)", operator_connected_idle);
     const double line_per_text = static_cast<double>(line_trace.line_calls) / first_screen_texts;
     summary_line("first screen: system calls on the line a text (" +
                      std::to_string(line_trace.line_calls) + " for " +
                      std::to_string(first_screen_texts) + " texts)",
                  figure_text(line_per_text, "%.2f"), "-", "-",
                  figure_text(line_calls_per_text_goal, "<= %.0f"), line_calls_met(line_trace));
+    for (auto [where, trace] : {std::pair{"COM1 on a pty", &line_trace},
+                                std::pair{"--line stdio on a pty", &stdio_pty_trace},
+                                std::pair{"--line stdio on a socket", &stdio_socket_trace}}) {
+        summary_line(std::string("first screen: writes on the line, ") + where + " (" +
+                         std::to_string(trace->line_bytes) + " bytes, " +
+                         std::to_string(trace->line_one_byte_writes) + " writes of one byte)",
+                     std::to_string(trace->line_writes), "-", "-",
+                     "<= " + std::to_string(first_screen_texts) + ", never one a byte",
+                     line_writes_met(*trace));
+    }
     for (auto [where, trace] :
          {std::pair{"local", &local_trace}, std::pair{"with a line", &line_trace}}) {
         summary_line(std::string("first screen: system calls on the console for its one wait, ") +

@@ -78,14 +78,22 @@ int line_fd_of(const std::vector<TracedCall>& calls) {
     return -1;
 }
 
+// What a call returned, or -1 for an error or a call not yet ended.
+long result_of(const TracedCall& call) {
+    std::size_t result = call.args.rfind(") = ");
+    if (result == std::string_view::npos) return -1;
+    return std::atol(std::string(call.args.substr(result + 4)).c_str());
+}
+
 }  // namespace
 
 // Counts the first screen's calls and the idle window's.
-TraceFigures read_trace(std::string_view trace, std::chrono::seconds window) {
+TraceFigures read_trace(std::string_view trace, std::chrono::seconds window, int line_fd) {
     std::vector<TracedCall> calls = calls_of(trace);
     TraceFigures figures;
     if (calls.empty()) return figures;
-    int line = line_fd_of(calls);
+    const bool handed = line_fd >= 0;
+    int line = handed ? line_fd : line_fd_of(calls);
     std::size_t first_wait = calls.size();
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (polls_fd(calls[i], 0) && may_sleep(calls[i])) {
@@ -96,7 +104,7 @@ TraceFigures read_trace(std::string_view trace, std::chrono::seconds window) {
     bool line_set_up = false;
     for (std::size_t i = 0; i < first_wait; ++i) {
         const TracedCall& call = calls[i];
-        bool console = on_fd(call, 1) || on_fd(call, 2);
+        bool console = !handed && (on_fd(call, 1) || on_fd(call, 2));
         if (console) ++figures.console_calls;
         if ((call.name == "write" || call.name == "writev") && console) ++figures.console_writes;
         if (line < 0) continue;
@@ -107,7 +115,12 @@ TraceFigures read_trace(std::string_view trace, std::chrono::seconds window) {
                                      call.args.find("TIOCMGET") != std::string_view::npos);
         if (write || polls_fd(call, line)) line_set_up = true;
         if (!line_set_up) continue;
-        if (write) ++figures.line_writes;
+        if (write) {
+            ++figures.line_writes;
+            const long bytes = result_of(call);
+            if (bytes > 0) figures.line_bytes += bytes;
+            if (bytes == 1) ++figures.line_one_byte_writes;
+        }
         if (carrier) ++figures.line_carrier_checks;
         if (write || carrier || on_fd(call, line)) ++figures.line_calls;
     }
