@@ -183,49 +183,35 @@ pid_t first_child(pid_t parent) {
     return child;
 }
 
+// True for the lines the BBS hands over as the door's standard input and output (--line stdio).
+bool on_stdio(CallerLine line) {
+    return line == CallerLine::stdio_pty || line == CallerLine::stdio_socket;
+}
+
 // The door run under strace from its start: the first screen, then the window at the prompt.
+// On standard input and output (--line stdio) only the first screen is counted, its line being
+// standard output; the prompt is awaited on the caller's side, where no local screen is shown.
 TraceFigures traced_door(CallerLine line) {
     TempDir board;
     write_board(board.path, typical_board());
     std::filesystem::path trace_file = board / "door.trace";
     std::vector<std::string> args{
         "-ttt", "-s", "65536", "-o", trace_file.string(), "--", FILEWARDEN_PROGRAM};
-    for (std::string& arg : comparison_args(line)) args.push_back(arg);
+    const bool handed = on_stdio(line);
+    for (const std::string& arg : handed ? stdio_args : comparison_args(line)) args.push_back(arg);
     DoorRun run;
     start_door(run, {.board = board.path, .args = args, .line = line, .program = strace_program});
-    if (!wait_for_local(run, any_key_prompt, 20s))
-        throw std::runtime_error("the traced door showed no prompt");
-    std::this_thread::sleep_for(settle_time + idle_window + settle_time);
+    const bool prompted = handed ? wait_for_remote(run, any_key_prompt_sent, 20s)
+                                 : wait_for_local(run, any_key_prompt, 20s);
+    if (!prompted) throw std::runtime_error("the traced door showed no prompt");
+    std::this_thread::sleep_for(handed ? settle_time : settle_time + idle_window + settle_time);
     pid_t door = first_child(run.pid);
     if (door > 0) kill(door, SIGKILL);
     wait_exit(run, 10s);
     std::ifstream trace(trace_file);
     std::stringstream text;
     text << trace.rdbuf();
-    return read_trace(text.str(), idle_window);
-}
-
-// The door on standard input and output (--line stdio) under strace from its start: the line's
-// writes of the first screen, counted on standard output.
-TraceFigures traced_handed_door(CallerLine line) {
-    TempDir board;
-    write_board(board.path, typical_board());
-    std::filesystem::path trace_file = board / "door.trace";
-    std::vector<std::string> args{
-        "-ttt", "-s", "65536", "-o", trace_file.string(), "--", FILEWARDEN_PROGRAM};
-    for (const std::string& arg : stdio_args) args.push_back(arg);
-    DoorRun run;
-    start_door(run, {.board = board.path, .args = args, .line = line, .program = strace_program});
-    if (!wait_for_remote(run, any_key_prompt_sent, 20s))
-        throw std::runtime_error("the traced door on standard input and output showed no prompt");
-    std::this_thread::sleep_for(settle_time);
-    pid_t door = first_child(run.pid);
-    if (door > 0) kill(door, SIGKILL);
-    wait_exit(run, 10s);
-    std::ifstream trace(trace_file);
-    std::stringstream text;
-    text << trace.rdbuf();
-    return read_trace(text.str(), idle_window, STDOUT_FILENO);
+    return read_trace(text.str(), idle_window, handed ? STDOUT_FILENO : -1);
 }
 
 // A sleep under strace over the window: what waiting with nothing done costs in calls.
@@ -304,11 +290,10 @@ int main() {
                                                [] { return idle_operator_door(false); }));
     measures.push_back(run_beside<IdleFigures>(operator_connected_idle, failures[10],
                                                [] { return idle_operator_door(true); }));
+    measures.push_back(run_beside<TraceFigures>(stdio_pty_trace, failures[11],
+                                                [] { return traced_door(CallerLine::stdio_pty); }));
     measures.push_back(run_beside<TraceFigures>(
-        stdio_pty_trace, failures[11], [] { return traced_handed_door(CallerLine::stdio_pty); }));
-    measures.push_back(run_beside<TraceFigures>(stdio_socket_trace, failures[12], [] {
-        return traced_handed_door(CallerLine::stdio_socket);
-    }));
+        stdio_socket_trace, failures[12], [] { return traced_door(CallerLine::stdio_socket); }));
     for (std::thread& measure : measures) measure.join();
     bool failed = false;
     for (const std::string& failure : failures) {
