@@ -104,3 +104,27 @@ TEST(CopyMayBeKept, OnlyOfAnUnchangedFileWhoseStampsHaveSettled) {
         EXPECT_EQ(copy_may_be_kept(c.before, c.after, read_started), c.kept) << c.what;
     }
 }
+
+// An area is found by its path as written while it is there so; an area whose case differs on
+// disk is looked up, until a directory of exactly the written spelling appears beside it, which
+// the look-up of the name would then take too.
+TEST(DirectoryListings, FindTheAreaAsTheLookUpOfItsPathWould) {
+    TempDir temp;
+    ChangeDir in_temp(temp.path);
+    ForgetListings forget;
+    fs::create_directory(temp / "area1");
+    write_file(temp / "area1" / "GAME.ZIP", "game");
+    let_directory_settle();
+
+    EXPECT_EQ(found_names("AREA1\\*.*"), std::vector<std::string>{"GAME.ZIP"});
+    EXPECT_TRUE(directory_may_match("AREA1\\GAME.ZIP"));
+    EXPECT_FALSE(directory_may_match("AREA1\\DOC.TXT"));
+
+    fs::create_directory(temp / "AREA1");
+    write_file(temp / "AREA1" / "DOC.TXT", "doc");
+    EXPECT_EQ(found_names("AREA1\\*.*"), std::vector<std::string>{"DOC.TXT"});
+    EXPECT_EQ(found_names("area1\\*.*"), std::vector<std::string>{"GAME.ZIP"});
+    let_directory_settle();
+    EXPECT_TRUE(directory_may_match("AREA1\\DOC.TXT"));
+    EXPECT_FALSE(directory_may_match("AREA1\\GAME.ZIP"));
+}
