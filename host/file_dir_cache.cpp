@@ -110,6 +110,21 @@ const std::string& written_directory(std::string_view dos_dir) {
     return written.emplace(std::string(dos_dir), std::move(path)).first->second;
 }
 
+// Only one directory's entries are held at a time, so that a search of large areas holds one
+// area's names: before another directory's entries are read, those of the directory searched
+// before go (its listing too when it holds nothing else), and so does a copy that was not kept.
+void drop_other_entries(const std::string& directory) {
+    unkept_listing() = KeptListing{};
+    std::string& previous = directory_with_entries();
+    if (previous.empty() || previous == directory) return;
+    auto old = listings().find(previous);
+    if (old != listings().end()) {
+        old->second.entries.reset();
+        if (!old->second.bases) listings().erase(old);
+    }
+    previous.clear();
+}
+
 // A directory as the search finds it on the host: its path with the trailing "/" and what it
 // is now.
 struct FoundDirectory {
@@ -155,6 +170,7 @@ const KeptListing* listing_of(const FoundDirectory& found, bool bases, bool entr
     // The walk asks only for a copy it can keep: a directory changed too recently to be kept is
     // left unread, to the real search.
     if (!entries && changed_too_recently(before, read_started)) return nullptr;
+    if (read_entries) drop_other_entries(directory);
     KeptListing fresh;
     fresh.identity = before;
     std::optional<FileIdentity> after;
@@ -167,15 +183,8 @@ const KeptListing* listing_of(const FoundDirectory& found, bool bases, bool entr
     listing->identity = before;
     if (read_bases) listing->bases = std::move(fresh.bases);
     if (read_entries) {
-        // The entries of the directory searched before go; a listing with nothing else goes too.
-        std::string& previous = directory_with_entries();
-        auto old = previous == directory ? listings().end() : listings().find(previous);
-        if (old != listings().end()) {
-            old->second.entries.reset();
-            if (!old->second.bases) listings().erase(old);
-        }
         listing->entries = std::move(fresh.entries);
-        previous = directory;
+        directory_with_entries() = directory;
     }
     return listing;
 }
