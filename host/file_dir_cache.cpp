@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -132,6 +133,33 @@ struct FoundDirectory {
     FileIdentity identity;
 };
 
+// A directory found as written, and when it was last looked at.
+struct CheckedDirectory {
+    FileIdentity identity;
+    std::chrono::steady_clock::time_point at;
+};
+
+TextMap<CheckedDirectory>& checked_directories() {
+    static TextMap<CheckedDirectory> checked;
+    return checked;
+}
+
+// The identity of a directory found as written, looked at again once directory_trusted_for has
+// passed.
+std::optional<FileIdentity> written_identity(const std::string& written) {
+    auto now = std::chrono::steady_clock::now();
+    auto known = checked_directories().find(written);
+    if (known != checked_directories().end() && now - known->second.at < directory_trusted_for)
+        return known->second.identity;
+    std::optional<FileIdentity> identity = identity_at(written, S_IFDIR);
+    if (!identity) {
+        if (known != checked_directories().end()) checked_directories().erase(known);
+        return std::nullopt;
+    }
+    checked_directories()[written] = CheckedDirectory{*identity, now};
+    return identity;
+}
+
 // The host directory that a DOS directory names, and its identity, in one stat when it exists
 // exactly as written: every component then is its own exact entry, so the look-ups one by one
 // would find the path as written. A path that is not there as written is looked up component by
@@ -139,7 +167,7 @@ struct FoundDirectory {
 std::optional<FoundDirectory> found_directory(std::string_view dos_dir) {
     const std::string& written = written_directory(dos_dir);
     if (!written.empty()) {
-        if (std::optional<FileIdentity> identity = identity_at(written, S_IFDIR)) {
+        if (std::optional<FileIdentity> identity = written_identity(written)) {
             return FoundDirectory{written, *identity};
         }
     }
@@ -233,10 +261,12 @@ bool directory_may_match(std::string_view dos_pattern) {
 }
 
 void forget_directory_listings() {
+    checked_directories().clear();
     listings().clear();
     directory_with_entries().clear();
 }
 
 void forget_directory_listing(std::string_view dos_dir) {
+    checked_directories().clear();
     listings().erase(listed_directory(dos_dir));
 }

@@ -3,9 +3,18 @@
 // share.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// How long a directory found as written counts as unchanged without another look: a search
+// then sees the area as it was at most this long ago, as a search begun that much earlier
+// would. The door's own changes to an area forget its listing at once (forget_directory_listing);
+// what another node changes is seen within this time. It spares a status call per area for
+// every name of a request and every upload of a check, each of which runs through all the areas
+// in a few milliseconds.
+constexpr auto directory_trusted_for = std::chrono::milliseconds(50);
 
 // An entry of a directory whose name DOS could hold, with its 11 characters for the match.
 struct DosEntry {

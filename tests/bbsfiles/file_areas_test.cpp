@@ -8,6 +8,7 @@
 
 #include "door/call_state.h"
 #include "door/door_exits.h"
+#include "host/file_dir_cache.h"
 #include "host/file_snapshot.h"
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_dir.h"
@@ -199,9 +200,12 @@ TEST_F(FileAreasFixture, AKeptDirectoryShowsFilesAddedAndRemovedSinceItWasRead) 
     EXPECT_EQ(find_first_file("AREA\\NEW.*", search), 0);  // the listing is kept from here on
     EXPECT_EQ(find_first_file("AREA\\OLD.ZIP", search), 1);
     write_file(board / "AREA" / "new.arc", "new");
+    // Another program's change is seen once the directory is looked at again.
+    std::this_thread::sleep_for(directory_trusted_for + std::chrono::milliseconds(20));
     EXPECT_EQ(find_first_file("AREA\\NEW.*", search), 1);
     EXPECT_EQ(call.find_data.name, "new.arc");
     fs::remove(board / "AREA" / "OLD.ZIP");
+    std::this_thread::sleep_for(directory_trusted_for + std::chrono::milliseconds(20));
     EXPECT_EQ(find_first_file("AREA\\OLD.ZIP", search), 0);
 }
 

@@ -11,6 +11,7 @@
 
 #include "host/dos_paths.h"
 #include "host/dos_text.h"
+#include "host/file_dir_cache.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -322,9 +323,15 @@ void let_directory_settle() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
+// Lets the time pass in which a directory searched before counts as unchanged without a look,
+// so that the next search looks at it again, as any search does that long after the last.
+void let_look_again() {
+    std::this_thread::sleep_for(directory_trusted_for + std::chrono::milliseconds(20));
+}
+
 }  // namespace
 
-TEST(FindFirst, SeesEveryChangeToADirectoryItSearchedBefore) {
+TEST(FindFirst, SeesEveryChangeToADirectoryItSearchedBeforeAtItsNextLook) {
     TempDir temp;
     ChangeDir in_temp(temp.path);
     fs::create_directory(temp / "AREA");
@@ -334,11 +341,13 @@ TEST(FindFirst, SeesEveryChangeToADirectoryItSearchedBefore) {
     EXPECT_EQ(names_of(search_all("AREA\\*.*")), (Names{"ONE.ZIP", "TWO.ZIP"}));
     EXPECT_EQ(names_of(search_all("AREA\\T*.*")), (Names{"TWO.ZIP"}));
     write_file(temp / "AREA" / "THREE.ZIP", "333");
+    let_look_again();
     EXPECT_EQ(names_of(search_all("AREA\\T*.*")), (Names{"THREE.ZIP", "TWO.ZIP"}));
 
     let_directory_settle();
     EXPECT_EQ(search_all("AREA\\TWO.ZIP"), (Found{{"TWO.ZIP", 2}}));
     fs::remove(temp / "AREA" / "ONE.ZIP");
+    let_look_again();
     EXPECT_EQ(names_of(search_all("AREA\\*.*")), (Names{"THREE.ZIP", "TWO.ZIP"}));
 
     // A file that grew is found with its new size; a directory put in place of the area is searched
@@ -348,8 +357,10 @@ TEST(FindFirst, SeesEveryChangeToADirectoryItSearchedBefore) {
     let_directory_settle();
     EXPECT_EQ(search_all("AREA\\TWO.ZIP"), (Found{{"TWO.ZIP", 2}}));
     write_file(temp / "AREA" / "TWO.ZIP", "2222");
+    let_look_again();
     EXPECT_EQ(search_all("AREA\\TWO.ZIP"), (Found{{"TWO.ZIP", 4}}));
     fs::rename(temp / "AREA", temp / "OLD");
     fs::rename(temp / "NEW", temp / "AREA");
+    let_look_again();
     EXPECT_EQ(names_of(search_all("AREA\\*.*")), (Names{"OTHER.ZIP"}));
 }

@@ -21,6 +21,12 @@ void let_directory_settle() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
+// Lets the time pass in which a directory searched before counts as unchanged without a look,
+// so that the next search looks at it again, as any search does that long after the last.
+void let_look_again() {
+    std::this_thread::sleep_for(directory_trusted_for + std::chrono::milliseconds(20));
+}
+
 // The names the directory search finds for the pattern.
 std::vector<std::string> found_names(std::string_view pattern) {
     std::vector<std::string> names;
@@ -61,14 +67,34 @@ TEST(DirectoryListings, TheWalkAndTheSearchShareOneListingOfEachDirectory) {
     EXPECT_FALSE(directory_may_match("AREA2\\GAME.ZIP"));
 
     write_file(temp / "AREA1" / "NEW.ZIP", "new");
+    let_look_again();
     EXPECT_TRUE(directory_may_match("AREA1\\NEW.ZIP"));
     EXPECT_EQ(found_names("AREA1\\NEW.ZIP"), std::vector<std::string>{"NEW.ZIP"});
     fs::remove(temp / "AREA1" / "GAME.ZIP");
+    let_look_again();
     EXPECT_TRUE(directory_may_match("AREA1\\GAME.ZIP")) << "a fresh change cannot tell a miss";
     EXPECT_TRUE(found_names("AREA1\\GAME.ZIP").empty());
     let_directory_settle();
     EXPECT_FALSE(directory_may_match("AREA1\\GAME.ZIP"));
     EXPECT_EQ(found_names("AREA1\\*.*"), std::vector<std::string>{"NEW.ZIP"});
+}
+
+// A listing forgotten (as the door forgets an area it changed itself) is read again at the next
+// search, however soon after the last look at the directory.
+TEST(DirectoryListings, AForgottenListingIsReadAgainAtOnce) {
+    TempDir temp;
+    ChangeDir in_temp(temp.path);
+    ForgetListings forget;
+    fs::create_directory(temp / "AREA");
+    write_file(temp / "AREA" / "DOC.TXT", "doc");
+    let_directory_settle();
+    EXPECT_EQ(found_names("AREA\\*.*"), std::vector<std::string>{"DOC.TXT"});
+    EXPECT_FALSE(directory_may_match("AREA\\GAME.ZIP"));
+
+    write_file(temp / "AREA" / "GAME.ZIP", "game");
+    forget_directory_listing("AREA\\");
+    EXPECT_TRUE(directory_may_match("AREA\\GAME.ZIP"));
+    EXPECT_EQ(found_names("AREA\\*.*"), (std::vector<std::string>{"DOC.TXT", "GAME.ZIP"}));
 }
 
 // A copy is kept only when nothing changed over the read and its stamps lie a second or more
