@@ -25,19 +25,16 @@ std::string line_coding_start(LineCoding& coding) {
 
 // Translation comes first and telnet's escape last: the escape is of the bytes on the wire.
 void code_for_caller(const LineCoding& coding, std::string_view bytes, std::string& out) {
-    if (!coding.caller_utf8) {
-        if (coding.telnet)
-            telnet_encode(bytes, out);
-        else
-            out.append(bytes);
-        return;
-    }
     // The same rule as the local screen's, so both show the same glyphs.
-    std::string translated = cp437_to_utf8(bytes);
+    std::string translated;
+    if (coding.caller_utf8) {
+        translated = cp437_to_utf8(bytes);
+        bytes = translated;
+    }
     if (coding.telnet)
-        telnet_encode(translated, out);
+        telnet_encode(bytes, out);
     else
-        out.append(translated);
+        out.append(bytes);
 }
 
 // Telnet's framing comes off first: a 127 is a key only once it is known to be data.

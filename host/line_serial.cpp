@@ -357,7 +357,6 @@ bool line_open_descriptors(int in, int out) {
             give_back(line_in);
             return false;
         }
-        line_out.socket = is_socket(out);
     }
     int modem_lines = 0;
     LineKind kind = line_in.socket                                          ? LineKind::socket

@@ -100,14 +100,12 @@ void take_data_byte(TelnetState& state, std::uint8_t byte, std::string& data) {
 std::string telnet_start(TelnetState& state) {
     std::string out;
     for (std::uint8_t option : {telnet::echo, telnet::suppress_go_ahead, telnet::binary}) {
-        if (option != telnet::echo) {
-            append_command(out, telnet::will, option);
-            append_command(out, telnet::do_, option);
-            state.caller_side[option] = TelnetOption::asked;
-        } else {
-            append_command(out, telnet::will, option);
-        }
+        append_command(out, telnet::will, option);
         state.door_side[option] = TelnetOption::asked;
+        // The door echoes; the caller is asked for the other two as well.
+        if (option == telnet::echo) continue;
+        append_command(out, telnet::do_, option);
+        state.caller_side[option] = TelnetOption::asked;
     }
     return out;
 }

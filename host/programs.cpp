@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 
@@ -117,7 +118,7 @@ struct ProgramOutput {
 
     // Shows what the program has written so far; never waits.
     void show_what_came() {
-        std::string bytes(output_read_bytes, '\0');
+        std::array<char, output_read_bytes> bytes;
         for (int reads = 0; reads < output_reads_per_look && from_program >= 0; ++reads) {
             ssize_t got = ::read(from_program, bytes.data(), bytes.size());
             if (got < 0 && errno == EINTR) continue;

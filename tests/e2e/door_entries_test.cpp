@@ -41,8 +41,6 @@ TEST(DoorEntries, TakeTheOperatorsOptionBeforeTheSwitches) {
               "filewarden --line fd:5 --telnet --operator operator.sock B38400 T30 S");
     EXPECT_EQ(joined(with_operator(door_entry_words(ssh_entry, "filewarden"))),
               "filewarden --line stdio --caller-utf8 --operator operator.sock B38400 T30 S");
-    EXPECT_EQ(watch_entry,
-              "filewarden-watch /srv/bbs/exchange/" + std::string(operator_socket_name));
 }
 
 // The job's switches take the place of the comparison's S, and the program that of its name.

@@ -15,6 +15,7 @@
 #include "tests/support/door_run.h"
 #include "tests/support/door_texts.h"
 #include "tests/support/operator_end.h"
+#include "tests/support/operator_watch.h"
 #include "tests/support/path_for.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
@@ -47,10 +48,7 @@ struct OperatorCall {
 
 // filewarden-watch on a UTF-8 terminal of its own, attached to the door's socket.
 void start_watch(DoorRun& watch, const OperatorCall& call) {
-    start_door(watch, {.board = call.sockets.path,
-                       .args = {call.socket.string()},
-                       .locale = "C.UTF-8",
-                       .program = watch_program});
+    start_watch(watch, call.sockets.path, call.socket);
 }
 
 // The watch's terminal before the watch's own last words: the door's screen as it was shown.

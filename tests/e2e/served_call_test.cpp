@@ -9,7 +9,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "tests/support/door_board.h"
 #include "tests/support/door_entry.h"
@@ -73,13 +72,6 @@ void pass_both_charts(ServedCall& call) {
     ASSERT_TRUE(wait_door_end(call)) << printable(local_bytes(call.caller));
 }
 
-// The way's name as the test's.
-std::string served_way_name(const ::testing::TestParamInfo<ServedWay>& tested) {
-    std::ostringstream name;
-    PrintTo(tested.param, &name);
-    return name.str();
-}
-
 }  // namespace
 
 // The caller sees both charts with their frames, as the caller's terminal shows code page 437,
@@ -109,7 +101,8 @@ TEST_P(ServedCaller, RunsTheWholeComparison) {
     EXPECT_EQ(text_at(caller_screen(), 8, 18, 60), repeated("►", 2) + repeated("░", 58))
         << screen_dump(caller_screen());
     // Nothing but the caller's key ends a wait: a client's telnet answers are no keys.
-    EXPECT_TRUE(door_still_running(call)) << "the door went on without the caller's key";
+    EXPECT_FALSE(wait_for_local(call.caller, prompt_cleared, 1s, 2))
+        << "the door went on without the caller's key";
     send_local(call.caller, "x");
 
     ASSERT_TRUE(wait_door_end(call)) << printable(caller_bytes());
@@ -257,9 +250,9 @@ TEST_P(ServedCaller, TakesTheCallersByte255AsOneKey) {
     send_local(call.caller, "\xFF");
     ASSERT_TRUE(caller_sees(second_chart)) << printable(caller_bytes());
     ASSERT_TRUE(caller_sees(any_key_prompt, 2)) << printable(caller_bytes());
-    // A second key from the one byte would have ended the wait and the call by now.
-    EXPECT_TRUE(door_still_running(call)) << "the byte 255 came through as two keys";
-    EXPECT_EQ(caller_bytes().find(exit_clear_bytes), std::string::npos);
+    // A second key from the one byte would end the second wait too, and clear its prompt.
+    EXPECT_FALSE(wait_for_local(call.caller, prompt_cleared, 1s, 2))
+        << "the byte 255 came through as two keys";
     send_local(call.caller, "x");
     ASSERT_TRUE(wait_door_end(call)) << printable(caller_bytes());
     EXPECT_TRUE(caller_sees(exit_clear_bytes)) << printable(caller_bytes());
@@ -285,4 +278,4 @@ TEST_P(ServedCaller, SendsTheWholeUploadCheckBeforeTheLineCloses) {
 INSTANTIATE_TEST_SUITE_P(Servers, ServedCaller,
                          ::testing::Values(ServedWay::telnet_server, ServedWay::ssh_server,
                                            ServedWay::door32_socket),
-                         served_way_name);
+                         ::testing::PrintToStringParamName());

@@ -18,15 +18,12 @@ LoopbackLaunch::~LoopbackLaunch() {
 // Starts the launcher and reads the port it says it listens on.
 std::string start_loopback_launch(LoopbackLaunch& launch, const std::filesystem::path& dir,
                                   const std::string& placement,
-                                  const std::vector<std::string>& program_and_args,
-                                  const std::string& locale) {
+                                  const std::vector<std::string>& program_and_args) {
     std::vector<std::string> args{placement};
     args.insert(args.end(), program_and_args.begin(), program_and_args.end());
-    start_door(launch.run, {.board = dir,
-                            .args = args,
-                            .locale = locale,
-                            .line = CallerLine::outside,
-                            .program = accept_one_program});
+    start_door(
+        launch.run,
+        {.board = dir, .args = args, .line = CallerLine::outside, .program = accept_one_program});
     if (!wait_for_local(launch.run, "\n", 10s))
         return "the launcher does not listen: " + printable(local_bytes(launch.run));
     std::string said = local_bytes(launch.run);

@@ -26,5 +26,4 @@ struct LoopbackLaunch {
 // else what failed.
 std::string start_loopback_launch(LoopbackLaunch& launch, const std::filesystem::path& dir,
                                   const std::string& placement,
-                                  const std::vector<std::string>& program_and_args,
-                                  const std::string& locale = "C");
+                                  const std::vector<std::string>& program_and_args);
