@@ -82,13 +82,14 @@ std::optional<std::uint8_t> next_byte(int wait_ms) {
         return byte;
     }
     int keys_fd = input_ended ? -1 : source;
-    if (keys_fd < 0 && operator_listen_fd() < 0) return std::nullopt;
-    pollfd watched[2] = {{keys_fd, POLLIN, 0}, {operator_listen_fd(), POLLIN, 0}};
-    int ready = ::poll(watched, 2, wait_ms);
-    if (ready <= 0) return std::nullopt;
-    if (watched[1].revents != 0) {
+    pollfd watched[2] = {{keys_fd, POLLIN, 0}, {}};
+    nfds_t count = 1;
+    int operator_place = watch_for_operator(watched, count);
+    if (keys_fd < 0 && operator_place < 0) return std::nullopt;
+    if (::poll(watched, count, wait_ms) <= 0) return std::nullopt;
+    if (operator_place >= 0 && watched[operator_place].revents != 0) {
         // The new operator's keys come at the next look.
-        operator_accept();
+        take_connecting_operator(watched, operator_place);
         return std::nullopt;
     }
     std::uint8_t byte = 0;

@@ -148,13 +148,15 @@ void console_stop_listening() {
     console_show_nowhere();
 }
 
-int operator_listen_fd() {
-    return listener;
+int watch_for_operator(pollfd* watched, nfds_t& count) {
+    if (listener < 0) return -1;
+    watched[count] = pollfd{listener, POLLIN, 0};
+    return static_cast<int>(count++);
 }
 
 // Of several operators connecting at once the last one stays.
-void operator_accept() {
-    if (listener < 0) return;
+void take_connecting_operator(const pollfd* watched, int place) {
+    if (place < 0 || watched[place].revents == 0 || listener < 0) return;
     int fresh = -1;
     for (int next;
          (next = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {

@@ -2,6 +2,8 @@
 // in), the operator's UNIX-domain socket, or nowhere (the caller has standard input and output).
 #pragma once
 
+#include <poll.h>
+
 #include <string>
 #include <string_view>
 
@@ -19,11 +21,12 @@ void console_show_on_terminal();
 // Nothing when not listening
 void console_stop_listening();
 
-// For the console and the keyboard: the listening socket to watch for an operator, or -1
-int operator_listen_fd();
-// Takes the operator who is connecting, in place of the one before, and gives them the screen so
-// far; never waits
-void operator_accept();
+// For every wait of the door: the listening socket joins a poll's descriptors, so that an
+// operator who connects ends the wait; its place among them, or -1 when not listening
+int watch_for_operator(pollfd* watched, nfds_t& count);
+// After that poll: the operator who connected, when the socket at that place was ready, is taken
+// in place of the one before and given the screen so far; never waits
+void take_connecting_operator(const pollfd* watched, int place);
 // Shows bytes of the local screen to the operator; never waits: what the socket does not take is
 // lost to the operator, who gets the whole screen again once it takes that
 void operator_screen_show(std::string_view bytes);

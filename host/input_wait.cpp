@@ -30,11 +30,7 @@ void wait_for_input(int max_millis, bool watch_line) {
     if (end_signal_poll_fd() >= 0) watched[count++] = pollfd{end_signal_poll_fd(), POLLIN, 0};
     if (keyboard_poll_fd() >= 0) watched[count++] = pollfd{keyboard_poll_fd(), POLLIN, 0};
     // An operator who connects is taken at once and sees the screen the door waits on.
-    pollfd* operator_connecting = nullptr;
-    if (operator_listen_fd() >= 0) {
-        operator_connecting = &watched[count];
-        watched[count++] = pollfd{operator_listen_fd(), POLLIN, 0};
-    }
+    int operator_place = watch_for_operator(watched, count);
     if (watch_line && line_poll_fd() >= 0) {
         watched[count++] = pollfd{line_poll_fd(), POLLIN, 0};
         // Standard output's far end going wakes the wait as well; nothing is waited for on it.
@@ -43,7 +39,6 @@ void wait_for_input(int max_millis, bool watch_line) {
     }
     // A hang-up or a signal ends the wait early as well, so the caller notices at once; a signal
     // that came before the poll began keeps its byte in the pipe and ends it at once.
-    int ready = ::poll(watched, count, std::max(max_millis, 0));
-    if (ready > 0 && operator_connecting != nullptr && operator_connecting->revents != 0)
-        operator_accept();
+    if (::poll(watched, count, std::max(max_millis, 0)) > 0)
+        take_connecting_operator(watched, operator_place);
 }

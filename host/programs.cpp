@@ -189,11 +189,11 @@ bool wait_for_end(pid_t child, int process_fd, std::chrono::milliseconds longest
             watched[count++] = pollfd{end_signal_poll_fd(), POLLIN, 0};
         }
         if (output.from_program >= 0) watched[count++] = pollfd{output.from_program, POLLIN, 0};
-        bool watch_operator = operator_listen_fd() >= 0;
-        if (watch_operator) watched[count++] = pollfd{operator_listen_fd(), POLLIN, 0};
+        int operator_place = watch_for_operator(watched, count);
         // A signal without the door's wake-up pipe still ends the poll early (EINTR).
-        ::poll(watched, count, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
-        if (watch_operator && watched[count - 1].revents != 0) operator_accept();
+        if (::poll(watched, count, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000))) >
+            0)
+            take_connecting_operator(watched, operator_place);
     }
 }
 

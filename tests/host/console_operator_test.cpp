@@ -228,7 +228,8 @@ TEST_F(OperatorSocket, TheOperatorsKeysAreTheLocalKeyboard) {
     OperatorEnd watcher(path);
     door_looks_at_keys();
     watcher.send("\x1bOPq\x7f\x1b[13~\x03");
-    EXPECT_EQ(collect_keys(8), (std::vector<int>{0, 59, 'q', 8, 0, 61, 3}));
+    EXPECT_EQ(collect_keys(7), (std::vector<int>{0, 59, 'q', 8, 0, 61, 3}));
+    EXPECT_FALSE(local_key_waiting());
 }
 
 // An operator who leaves leaves no key and no end of input behind: the next one's keys count.
@@ -259,11 +260,11 @@ TEST_F(OperatorSocket, AnOperatorWhoReadsNothingNeverHoldsTheScreenAndGetsItWhol
     for (int i = 0; i < 100'000; ++i) console_write(line);  // 8 MB, far more than a socket holds
     console_flush();
     ASSERT_TRUE(watcher.read_waiting());
-    EXPECT_LT(watcher.received.size(), 100'000u * line.size()) << "no byte was lost";
+    EXPECT_LT(watcher.received.size(), 100'000u * line.size())
+        << "every byte arrived: the operator should have lost some";
     watcher.received.clear();
     console_write("end");
     console_flush();
-    std::string tail = (line + line).substr(0, replay_limit_bytes - 3);
     ASSERT_TRUE(watcher.read_until("end"));
     EXPECT_TRUE(watcher.received.starts_with(operator_fresh_screen))
         << watcher.received.substr(0, 40);

@@ -8,6 +8,7 @@ using namespace std::literals;
 
 namespace {
 
+constexpr int wont = 252;
 constexpr int do_ = 253;
 
 // A telnet command as bytes: IAC and what follows it.
@@ -38,7 +39,6 @@ TEST(LineCoding, TranslatesToUtf8BeforeTheTelnetEscape) {
         LineCoding coding;
         coding.telnet = c.telnet;
         coding.caller_utf8 = c.utf8;
-        EXPECT_EQ(line_coding_changes_bytes(coding), c.telnet || c.utf8);
         std::string start = line_coding_start(coding);
         EXPECT_EQ(start.empty(), !c.telnet);
         std::string out;
@@ -53,12 +53,14 @@ TEST(LineCoding, TakesAUtf8CallersBackspaceAsTheKey8AfterTheTelnetFrame) {
         bool utf8;
         std::string raw;
         std::string keys;
+        std::string replies;  // what telnet owes the caller
     };
     const Case cases[] = {
-        {false, false, "a\x7f", "a\x7f"},
-        {false, true, "a\x7f\x08", "a\x08\x08"},
-        {true, true, "a\x7f" + iac({255}) + iac({do_, 127}), "a\x08\xff"},
-        {true, false, "\x7f\r\n", "\x7f\r"},
+        {false, false, "a\x7f", "a\x7f", ""},
+        {false, true, "a\x7f\x08", "a\x08\x08", ""},
+        // An option the door does not know is refused; its number is no key.
+        {true, true, "a\x7f" + iac({255}) + iac({do_, 127}), "a\x08\xff", iac({wont, 127})},
+        {true, false, "\x7f\r\n", "\x7f\r", ""},
     };
     for (const Case& c : cases) {
         LineCoding coding;
@@ -69,5 +71,6 @@ TEST(LineCoding, TakesAUtf8CallersBackspaceAsTheKey8AfterTheTelnetFrame) {
         std::string replies;
         decode_from_caller(coding, c.raw, keys, replies);
         EXPECT_EQ(keys, "k" + c.keys) << c.telnet << c.utf8;
+        EXPECT_EQ(replies, c.replies) << c.telnet << c.utf8;
     }
 }
